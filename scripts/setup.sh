@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs everything the build, the demo and the tests need on a fresh Debian 12
+# machine. Safe to run again: it only installs what is missing.
+set -euo pipefail
+
+need_root() { if [ "$(id -u)" -ne 0 ]; then echo "setup.sh: run as root (apt-get)" >&2; exit 1; fi; }
+
+pkgs=(
+  build-essential cmake ninja-build pkg-config git
+  googletest libgtest-dev libbenchmark-dev
+  libfreeimage-dev libtiff-dev libtiff-tools
+  clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev binutils-mingw-w64
+  wine wine64 wine32:i386
+  xvfb x11-apps xauth
+  dpkg-dev
+)
+
+missing=()
+for p in "${pkgs[@]}"; do
+  name=${p%%:*}; arch=${p#*:}; [ "$arch" = "$p" ] && arch=""
+  if [ -n "$arch" ]; then q="$name:$arch"; else q="$name"; fi
+  if ! dpkg-query -W -f='${Status}' "$q" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if ! [ -x /usr/bin/convert ]; then missing+=(imagemagick); fi
+
+deb_src_ready() { grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ 2>/dev/null || grep -qs '^deb-src' /etc/apt/sources.list 2>/dev/null; }
+
+if [ ${#missing[@]} -gt 0 ] || ! deb_src_ready; then
+  need_root
+  export DEBIAN_FRONTEND=noninteractive
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
+  # Source packages (FreeImage, libtiff, imath) come from the same Debian entry.
+  if ! deb_src_ready; then
+    src=$(ls /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n1 || true)
+    if [ -n "$src" ]; then
+      sed 's/^Types:.*/Types: deb-src/' "$src" > /etc/apt/sources.list.d/tolvane-src.sources
+    elif [ -f /etc/apt/sources.list ]; then
+      grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' > /etc/apt/sources.list.d/tolvane-src.list
+    fi
+  fi
+  apt-get update -q
+  if [ ${#missing[@]} -gt 0 ]; then
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+fi
+echo "setup: all packages present"

@@ -1,0 +1,45 @@
+// What the toolkit asks of a windowing back end. backend_win32.cpp gives real
+// windows; backend_posix.cpp gives none (controls then live without windows and
+// tests drive their handlers directly).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "toolkit/types.h"
+
+namespace tk {
+class TControl;
+class TWinControl;
+class TForm;
+class TTimer;
+
+namespace backend {
+
+bool HasWindows();
+// Creates the window of c; its parent's window exists already (or c is a form).
+void CreateWindowFor(TControl* c);
+void DestroyWindowFor(TControl* c);
+void SetBounds(TControl* c);
+void SetVisible(TControl* c);
+void SetEnabled(TControl* c);
+void SetText(TControl* c);
+void Invalidate(TControl* c);
+void UpdateNow(TControl* c);  // paints pending invalid parts at once
+intptr_t Send(TControl* c, unsigned msg, uintptr_t w, intptr_t l);
+void SetFocus(TWinControl* c);
+void SetCapture(TControl* c, bool on);
+TPoint ClientToScreen(const TControl* c, TPoint p);
+void BringToFront(TForm* f);
+void ProcessMessages();
+// Destroys the form when the message loop reaches the posted notice.
+void PostRelease(TForm* f);
+int MessageBox(void* owner, const std::wstring& text, const std::wstring& caption, unsigned flags);
+void StartTimer(TTimer* t, unsigned ms);
+// Native controls whose state travels in structures.
+std::wstring GetWindowText(TControl* c);
+void SetComboItems(TControl* c, const std::vector<std::wstring>& items, int index);
+void SetTabs(TControl* c, const std::vector<std::wstring>& captions, int index);
+void StopTimer(TTimer* t);
+
+}  // namespace backend
+}  // namespace tk

@@ -1,0 +1,330 @@
+#include "toolkit/controls.h"
+
+#include <algorithm>
+
+#include "toolkit/backend.h"
+#include "toolkit/forms.h"
+
+namespace tk {
+
+// ---- TComponent ---------------------------------------------------------------
+
+TComponent::TComponent(TComponent* owner) : owner_(owner) {
+  if (owner_) owner_->components_.push_back(this);
+}
+
+TComponent::~TComponent() {
+  while (!components_.empty()) {
+    TComponent* c = components_.back();
+    delete c;  // its destructor removes it from components_
+  }
+  if (owner_) {
+    auto& v = owner_->components_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+}
+
+TComponent* TComponent::FindComponent(const std::wstring& name) const {
+  for (TComponent* c : components_)
+    if (c->Name == name) return c;
+  return nullptr;
+}
+
+// ---- TControl -----------------------------------------------------------------
+
+TControl::TControl(TComponent* owner) : TComponent(owner) {}
+
+TControl::~TControl() {
+  if (handle_) backend::DestroyWindowFor(this);
+  if (parent_) parent_->RemoveControl_(this);
+}
+
+void TControl::SetBounds(int l, int t, int w, int h) {
+  if (l == left_ && t == top_ && w == width_ && h == height_) return;
+  bool sized = w != width_ || h != height_;
+  left_ = l; top_ = t; width_ = w; height_ = h;
+  if (handle_) backend::SetBounds(this);
+  if (sized) {
+    Resized();
+    Invalidate();
+  }
+}
+
+void TControl::UpdateBounds_(int l, int t, int w, int h) {
+  bool sized = w != width_ || h != height_;
+  left_ = l; top_ = t; width_ = w; height_ = h;
+  if (sized) Resized();
+}
+
+TPoint TControl::ClientToScreen(TPoint p) const {
+  if (handle_) return backend::ClientToScreen(this, p);
+  for (const TControl* c = this; c; c = c->parent_) {
+    p.X += c->left_;
+    p.Y += c->top_;
+  }
+  return p;
+}
+
+void TControl::SetParent(TWinControl* parent) {
+  if (parent == parent_) return;
+  if (handle_) backend::DestroyWindowFor(this);
+  if (parent_) parent_->RemoveControl_(this);
+  parent_ = parent;
+  if (parent_) {
+    parent_->InsertControl_(this);
+    if (parent_->HandleAllocated()) {
+      if (auto* w = dynamic_cast<TWinControl*>(this)) w->HandleNeeded();
+      else backend::CreateWindowFor(this);
+    }
+  }
+}
+
+TForm* TControl::ParentForm() const {
+  const TControl* c = this;
+  while (c->parent_) c = c->parent_;
+  return dynamic_cast<TForm*>(const_cast<TControl*>(c));
+}
+
+void TControl::SetVisible(bool v) {
+  if (v == visible_) return;
+  visible_ = v;
+  if (handle_) backend::SetVisible(this);
+  VisibleChanged();
+}
+
+bool TControl::Showing() const {
+  for (const TControl* c = this; c; c = c->parent_)
+    if (!c->visible_) return false;
+  return true;
+}
+
+void TControl::SetEnabled(bool v) {
+  if (v == enabled_) return;
+  enabled_ = v;
+  if (handle_) backend::SetEnabled(this);
+  EnabledChanged();
+}
+
+void TControl::SetColor(TColor c) {
+  if (c == color_) return;
+  color_ = c;
+  ColorChanged();
+}
+
+void TControl::SetFont(const TFont& f) {
+  if (f == font_) return;
+  font_ = f;
+  FontChanged();
+}
+
+void TControl::SetFontColor(TColor c) {
+  TFont f = font_;
+  f.Color = c;
+  SetFont(f);
+}
+
+void TControl::SetText(const std::wstring& s) {
+  if (s == text_) return;
+  text_ = s;
+  if (handle_) backend::SetText(this);
+  TextChanged();
+}
+
+void TControl::Invalidate() {
+  if (handle_) backend::Invalidate(this);
+}
+
+void TControl::Repaint() {
+  if (handle_) {
+    backend::Invalidate(this);
+    backend::UpdateNow(this);
+  }
+}
+
+intptr_t TControl::Perform(unsigned msg, uintptr_t w, intptr_t l) {
+  if (handle_) return backend::Send(this, msg, w, l);
+  TMessage m{msg, w, l, 0, false};
+  WndProc(m);
+  return m.Result;
+}
+
+void TControl::SetMouseCapture(bool on) {
+  if (on == capture_) return;
+  capture_ = on;
+  if (handle_) backend::SetCapture(this, on);
+}
+
+void TControl::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
+  if (OnMouseDown) OnMouseDown(this, b, s, x, y);
+}
+void TControl::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
+  if (OnMouseUp) OnMouseUp(this, b, s, x, y);
+}
+void TControl::MouseMove(TShiftState s, int x, int y) {
+  if (OnMouseMove) OnMouseMove(this, s, x, y);
+}
+void TControl::Click() {
+  if (OnClick) OnClick(this);
+}
+void TControl::DblClick() {
+  if (OnDblClick) OnDblClick(this);
+}
+void TControl::MouseEnter() {
+  if (OnMouseEnter) OnMouseEnter(this);
+}
+void TControl::MouseLeave() {
+  if (OnMouseLeave) OnMouseLeave(this);
+}
+
+void TControl::WndProc(TMessage& m) {
+  if (m.Msg == CM_SYSCOLORCHANGE) {
+    SysColorChanged();
+    m.Handled = true;
+  }
+}
+
+void TControl::CreateParams(TCreateParams& p) {
+  p.Style = WS_CHILD | WS_CLIPSIBLINGS;
+  if (visible_) p.Style |= WS_VISIBLE;
+}
+
+// ---- TWinControl --------------------------------------------------------------
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+
+TWinControl::~TWinControl() {
+  if (TForm* f = ParentForm()) f->ControlDestroying_(this);
+  // Children go with their parent, as the framework does.
+  while (!controls_.empty()) delete controls_.back();
+}
+
+void TWinControl::InsertControl_(TControl* c) {
+  controls_.push_back(c);
+  tabOrder_.push_back(c);
+}
+
+void TWinControl::RemoveControl_(TControl* c) {
+  controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
+  tabOrder_.erase(std::remove(tabOrder_.begin(), tabOrder_.end(), c), tabOrder_.end());
+  if (TForm* f = ParentForm())
+    if (auto* w = dynamic_cast<TWinControl*>(c)) f->ControlDestroying_(w);
+}
+
+int TWinControl::TabOrder() const {
+  if (!parent_) return -1;
+  auto& v = parent_->tabOrder_;
+  auto it = std::find(v.begin(), v.end(), this);
+  return it == v.end() ? -1 : int(it - v.begin());
+}
+
+void TWinControl::SetTabOrder(int order) {
+  if (!parent_) return;
+  auto& v = parent_->tabOrder_;
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  order = std::max(0, std::min(order, int(v.size())));
+  v.insert(v.begin() + order, this);
+}
+
+std::vector<TWinControl*> TWinControl::TabList() const {
+  std::vector<TWinControl*> out;
+  for (TControl* c : tabOrder_) {
+    auto* w = dynamic_cast<TWinControl*>(c);
+    if (!w || !w->Showing() || !w->Enabled()) continue;
+    if (w->TabStop) out.push_back(w);
+    auto inner = w->TabList();
+    out.insert(out.end(), inner.begin(), inner.end());
+  }
+  return out;
+}
+
+bool TWinControl::Focused() const {
+  TForm* f = ParentForm();
+  return f && f->ActiveControl() == this;
+}
+
+bool TWinControl::CanFocus() const { return Showing() && Enabled(); }
+
+void TWinControl::SetFocus() {
+  TForm* f = ParentForm();
+  if (!f) return;
+  if (HandleAllocated()) backend::SetFocus(this);
+  else f->FocusControl_(this);
+}
+
+void TWinControl::KeyDown(uint16_t& key, TShiftState shift) {
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+void TWinControl::KeyUp(uint16_t& key, TShiftState shift) {
+  if (OnKeyUp) OnKeyUp(this, key, shift);
+}
+void TWinControl::KeyPress(wchar_t& key) {
+  if (OnKeyPress) OnKeyPress(this, key);
+}
+bool TWinControl::DoMouseWheel(TShiftState, int, TPoint) { return false; }
+void TWinControl::DoEnter() {
+  if (OnEnter) OnEnter(this);
+}
+void TWinControl::DoExit() {
+  if (OnExit) OnExit(this);
+}
+
+void TWinControl::HandleNeeded() {
+  if (!backend::HasWindows()) return;
+  if (!HandleAllocated()) backend::CreateWindowFor(this);
+  for (TControl* c : controls_) {
+    if (auto* w = dynamic_cast<TWinControl*>(c)) w->HandleNeeded();
+    else if (!c->HandleAllocated()) backend::CreateWindowFor(c);
+  }
+}
+
+void TWinControl::DestroyHandle() {
+  if (HandleAllocated()) backend::DestroyWindowFor(this);
+}
+
+// ---- painted controls ---------------------------------------------------------
+
+TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) {}
+
+void TCustomControl::PaintNow() {
+  if (buffer_.Width() != Width() || buffer_.Height() != Height()) {
+    buffer_.SetSize(0, 0);
+    buffer_.SetSize(Width(), Height());
+  }
+  if (buffer_.Empty()) return;
+  TCanvas* c = buffer_.Canvas();
+  c->Font = Font();
+  c->Brush = TBrush{Color(), TBrushStyle::bsSolid};
+  c->Pen = TPen{};
+  Paint();
+}
+
+void TCustomControl::PaintWindow() { PaintNow(); }
+
+void TCustomControl::Repaint() {
+  if (HandleAllocated()) TControl::Repaint();
+  else PaintNow();
+}
+
+TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}
+
+void TGraphicControl::PaintNow() {
+  if (buffer_.Width() != Width() || buffer_.Height() != Height()) {
+    buffer_.SetSize(0, 0);
+    buffer_.SetSize(Width(), Height());
+  }
+  if (buffer_.Empty()) return;
+  TCanvas* c = buffer_.Canvas();
+  c->Font = Font();
+  c->Brush = TBrush{Color(), TBrushStyle::bsSolid};
+  c->Pen = TPen{};
+  Paint();
+}
+
+void TGraphicControl::PaintWindow() { PaintNow(); }
+
+void TGraphicControl::Repaint() {
+  if (HandleAllocated()) TControl::Repaint();
+  else PaintNow();
+}
+
+}  // namespace tk

@@ -1,0 +1,114 @@
+#include "toolkit/forms.h"
+
+#include <algorithm>
+
+#include "toolkit/backend.h"
+
+namespace tk {
+
+TForm::TForm(TComponent* owner) : TWinControl(owner) { SetVisible(false); }
+
+TForm::~TForm() {
+  // Children first, while the form is still a form, so focus bookkeeping holds.
+  while (ControlCount() > 0) delete Controls(ControlCount() - 1);
+  if (HandleAllocated()) backend::DestroyWindowFor(this);
+}
+
+void TForm::SetClientSize(int w, int h) {
+  clientW_ = w;
+  clientH_ = h;
+  SetBounds(Left(), Top(), w, h);  // the back end adds the frame when it makes the window
+}
+
+void TForm::ShowForm() {
+  HandleNeeded();
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    if (active_ == nullptr) {
+      auto tabs = TabList();
+      if (!tabs.empty()) active_ = tabs.front();
+    }
+  }
+  bool wasVisible = Visible();
+  SetVisible(true);
+  if (HandleAllocated()) backend::BringToFront(this);
+  if (!wasVisible) DoShow();
+}
+
+void TForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+
+void TForm::Close() {
+  if (OnClose) OnClose(this);
+  SetVisible(false);
+}
+
+void TForm::Release() { backend::PostRelease(this); }
+
+void TForm::FocusControl_(TWinControl* c) {
+  if (c == active_) return;
+  TWinControl* old = active_;
+  active_ = c;
+  if (old) old->DoExit();
+  if (c) c->DoEnter();
+}
+
+void TForm::ControlDestroying_(TWinControl* c) {
+  if (active_ == c) active_ = nullptr;
+}
+
+void TForm::SelectNext(bool forward) {
+  auto tabs = TabList();
+  if (tabs.empty()) return;
+  auto it = std::find(tabs.begin(), tabs.end(), active_);
+  size_t i = it == tabs.end() ? 0 : size_t(it - tabs.begin());
+  if (it != tabs.end()) i = forward ? (i + 1) % tabs.size() : (i + tabs.size() - 1) % tabs.size();
+  tabs[i]->SetFocus();
+}
+
+void TForm::WndProc(TMessage& m) {
+  if (m.Msg == WM_SYSCOLORCHANGE) {
+    // Every child hears of it as the framework's control message.
+    std::vector<TControl*> all;
+    std::vector<TWinControl*> stack{this};
+    while (!stack.empty()) {
+      TWinControl* w = stack.back();
+      stack.pop_back();
+      for (int i = 0; i < w->ControlCount(); ++i) {
+        all.push_back(w->Controls(i));
+        if (auto* cw = dynamic_cast<TWinControl*>(w->Controls(i))) stack.push_back(cw);
+      }
+    }
+    for (TControl* c : all) c->Perform(CM_SYSCOLORCHANGE, 0, 0);
+    Invalidate();
+    return;  // the default handling still runs
+  }
+  TWinControl::WndProc(m);
+}
+
+void TForm::CreateParams(TCreateParams& p) {
+  p.WinClass.clear();
+  p.Style = 0;  // the back end chooses the top-level style from the flags above
+}
+
+void TApplication::ProcessMessages() { backend::ProcessMessages(); }
+
+int TApplication::MessageBox(const std::wstring& text, const std::wstring& caption, unsigned flags) {
+  return backend::MessageBox(Handle, text, caption, flags);
+}
+
+TApplication& Application() {
+  static TApplication app;
+  return app;
+}
+
+int ShowMessageBox(const std::wstring& caption, const std::wstring& text, unsigned flags) {
+  return Application().MessageBox(text, caption, flags);
+}
+
+void ErrorBox(const std::wstring& caption, const std::wstring& text) {
+  ShowMessageBox(caption, text, MB_TOPMOST | MB_TASKMODAL | MB_ICONERROR);
+}
+
+}  // namespace tk

@@ -1,0 +1,66 @@
+// Top-level windows and the application object.
+#pragma once
+#include <string>
+
+#include "toolkit/controls.h"
+
+namespace tk {
+
+class TForm : public TWinControl {
+ public:
+  explicit TForm(TComponent* owner);
+  ~TForm() override;
+
+  // Client size; the window's outer size follows from the border.
+  void SetClientSize(int w, int h);
+  TRect ClientRect() const override { return {0, 0, clientW_, clientH_}; }
+
+  bool StayOnTop = false;
+  bool DialogBorder = true;   // fixed size, no minimise or maximise box
+  bool CenterOnScreen = true; // centred when first shown
+
+  // Shows modeless; an already visible form is brought forward.
+  void ShowForm();
+  // Close box: hides the form, which stays alive.
+  void Close();
+  // Deferred destruction when the message loop reaches the release notice.
+  void Release();
+
+  TWinControl* ActiveControl() const { return active_; }
+  void FocusControl_(TWinControl* c);  // records focus and fires exit / enter
+  void ControlDestroying_(TWinControl* c);
+  // Moves the focus to the next (or previous) tab stop.
+  void SelectNext(bool forward);
+
+  TNotifyEvent OnShow;
+  TNotifyEvent OnClose;
+
+  void WndProc(TMessage& m) override;
+  void CreateParams(TCreateParams& p) override;
+  virtual void DoShow();
+  bool IsPainted() const override { return false; }
+  bool SkipErase() const override { return false; }
+
+  bool shownOnce_ = false;
+
+ private:
+  int clientW_ = 0, clientH_ = 0;
+  TWinControl* active_ = nullptr;
+};
+
+class TApplication : public TComponent {
+ public:
+  TApplication() : TComponent(nullptr) {}
+  // Owner window for the library's forms (the host's main window).
+  void* Handle = nullptr;
+  void ProcessMessages();
+  int MessageBox(const std::wstring& text, const std::wstring& caption, unsigned flags);
+};
+
+TApplication& Application();
+
+// The framework's message boxes, owned by the application's window.
+int ShowMessageBox(const std::wstring& caption, const std::wstring& text, unsigned flags);
+void ErrorBox(const std::wstring& caption, const std::wstring& text);
+
+}  // namespace tk
