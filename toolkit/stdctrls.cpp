@@ -61,6 +61,51 @@ void TButton::WndProc(TMessage& m) {
   TWinControl::WndProc(m);
 }
 
+// ---- check box ----------------------------------------------------------------
+
+TCheckBox::TCheckBox(TComponent* owner) : TCustomControl(owner) { TabStop = true; }
+
+void TCheckBox::SetChecked(bool v) {
+  if (v == checked_) return;
+  checked_ = v;
+  Invalidate();
+  TCustomControl::Click();
+}
+
+void TCheckBox::Click() { SetChecked(!checked_); }
+
+void TCheckBox::KeyPress(wchar_t& key) {
+  TCustomControl::KeyPress(key);
+  if (key == L' ' && Enabled()) Click();
+}
+
+void TCheckBox::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
+  TCustomControl::MouseUp(b, s, x, y);
+  if (b == TMouseButton::mbLeft && Enabled() && ClientRect().Contains(x, y)) {
+    SetFocus();
+    Click();
+  }
+}
+
+void TCheckBox::Paint() {
+  TCanvas* c = Canvas();
+  c->Brush.Color = Color();
+  c->FillRect(ClientRect());
+  int top = (Height() - 13) / 2;
+  c->Brush.Color = Enabled() ? clWindow : clBtnFace;
+  c->FillRect({0, top, 13, top + 13});
+  c->Brush.Color = clBtnShadow;
+  c->FrameRect({0, top, 13, top + 13});
+  if (checked_) {
+    c->Brush.Color = Enabled() ? clWindowText : clGrayText;
+    c->FillRect({3, top + 3, 10, top + 10});
+  }
+  TRect r{17, 0, Width(), Height()};
+  c->Brush.Style = TBrushStyle::bsClear;
+  c->Font.Color = Enabled() ? clWindowText : clGrayText;
+  c->DrawText(Caption(), r, DT_SINGLELINE | DT_VCENTER);
+}
+
 // ---- edits --------------------------------------------------------------------
 
 TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {

@@ -32,6 +32,24 @@ class TButton : public TWinControl {
   void WndProc(TMessage& m) override;
 };
 
+// Plain check box; the control library's own painted boxes replace it in the dialog.
+class TCheckBox : public TCustomControl {
+ public:
+  explicit TCheckBox(TComponent* owner);
+  bool Checked() const { return checked_; }
+  // From code or the user: fires OnClick when the state changes.
+  void SetChecked(bool v);
+  void Click() override;
+  void KeyPress(wchar_t& key) override;
+  void MouseUp(TMouseButton b, TShiftState s, int x, int y) override;
+
+ protected:
+  void Paint() override;
+
+ private:
+  bool checked_ = false;
+};
+
 class TCustomEdit : public TWinControl {
  public:
   explicit TCustomEdit(TComponent* owner);
