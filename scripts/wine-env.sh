@@ -22,6 +22,12 @@ tolvane_wine_start() {
     # Debian's Wine does not use its own fonts by default: Tahoma needs them.
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+    # Unmanaged windows: without a window manager, Wine otherwise waits about
+    # 2 s for the withdrawn state whenever a window is hidden or destroyed.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 || true
+    # Report Windows 10, as users' machines do.
+    winecfg -v win10 >/dev/null 2>&1 || true
+    wineserver -w
   fi
   # A persistent server with detached streams: helpers must not hold our pipes.
   setsid wineserver -p </dev/null >/dev/null 2>&1

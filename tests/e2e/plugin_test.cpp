@@ -15,6 +15,13 @@ std::wstring DllPath() {
   return p.substr(0, p.find_last_of(L"\\/") + 1) + L"tolvane.dll";
 }
 
+BOOL CALLBACK CountDialogs(HWND h, LPARAM l) {
+  wchar_t t[128];
+  GetWindowTextW(h, t, 128);
+  if (lstrcmpW(t, L"Plugin for RC-Astro BXT, NXT, SXT") == 0) ++*reinterpret_cast<int*>(l);
+  return TRUE;
+}
+
 class PluginTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,15 +48,7 @@ TEST_F(PluginTest, ActivateTwiceShowsOneDialogOwnedByTheHost) {
   host_->Activate();
   host_->Pump();
   int count = 0;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND h, LPARAM l) -> BOOL {
-        wchar_t t[128];
-        GetWindowTextW(h, t, 128);
-        if (lstrcmpW(t, L"Plugin for RC-Astro BXT, NXT, SXT") == 0) ++*reinterpret_cast<int*>(l);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&count));
+  EnumThreadWindows(GetCurrentThreadId(), CountDialogs, reinterpret_cast<LPARAM>(&count));
   EXPECT_EQ(count, 1);
   HWND d = host_->Dialog();
   ASSERT_NE(d, nullptr);
