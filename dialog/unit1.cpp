@@ -4,6 +4,8 @@
 
 #include "dialog/host_callback.h"
 #include "dialog/run_math.h"
+#include "imaging/result_reader.h"
+#include "imaging/tiff_writer.h"
 #include "platform/platform.h"
 
 namespace tolvane {
@@ -158,13 +160,27 @@ void TFormTolvane::ButStartClick(TObject*) {
   TempInputFile = TempFolder + name;
   TempOutputFile = TempFolder + L"Out" + name;
 
-  (void)scale;
+  // Sizes the intermediate file's header cannot hold are refused before anything is written.
+  if (!TiffCanDescribe(width, height, isColour, scale >= 1.0f ? 2 : 4)) {
+    MemoLog->Lines()->Add(L"Plugin error: the image is too large for the temporary TIFF file.");
+    running_ = false;
+    return;
+  }
+  if (scale >= 1.0f)
+    WriteTiff16(plane0, plane2, plane3, scale, width, height, isColour, TempInputFile);
+  else
+    WriteTiffFloat(plane0, plane2, plane3, scale, width, height, isColour, TempInputFile);
+
   ButStart->SetEnabled(false);
   LaunchTool();
   ButStart->SetEnabled(true);
 
   if (platform::FileExists(TempOutputFile)) {
     CallHost(hcBeforeUpdate, image, 0, 0);
+    ResultStatus status = ReadResultImage(TempOutputFile, plane0, plane2, plane3, InverseScale(scale), width,
+                                          height, isInteger);
+    if (status == ResultStatus::SizeMismatch)
+      MemoLog->Lines()->Add(L"Plugin error: the result image has another size; the image was left unchanged.");
     CallHost(hcImageUpdated, image, 1, 0);
   } else {
     MemoLog->Lines()->Add(L"Plugin error: cannot find result image.");
