@@ -53,7 +53,9 @@ TEST_P(Chunk, Rules) {
   ChunkAction a = HandleChunk(c.chunk, c.page, c.model);
   EXPECT_EQ(a.progress, c.progress);
   EXPECT_EQ(a.logged, c.logged != nullptr);
-  if (c.logged) EXPECT_EQ(a.logText, c.logged);
+  if (c.logged) {
+    EXPECT_EQ(a.logText, c.logged);
+  }
   EXPECT_EQ(a.setModelLabel, c.label != nullptr);
   if (c.label) {
     EXPECT_EQ(a.modelCaption, c.label);
