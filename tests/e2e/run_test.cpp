@@ -147,9 +147,10 @@ TEST_F(RunTest, BrightImageThroughStarXterminator) {
 TEST_F(RunTest, BusyWhileTheToolRunsAndNoSecondRun) {
   std::vector<float> in(64 * 64, 1000.0f);
   host_->SetMono(64, 64, in);
+  host_->ClearCalls();
   host_->ArmProbes(true);
-  Run(0);
-  host_->DisarmProbes();
+  EXPECT_EQ(host_->SendStart(), 1);
+  host_->DisarmProbes();  // before the host's own loop runs: probes only inside the run
   ASSERT_FALSE(host_->busyProbes.empty());
   EXPECT_EQ(host_->busyProbes.front(), 1);
   for (intptr_t s : host_->startProbes) EXPECT_EQ(s, 0);  // refused inside the run
