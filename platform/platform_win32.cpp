@@ -1,8 +1,7 @@
 #include "platform/platform.h"
 
-#include <windows.h>
-#include <shellapi.h>
-#include <shlobj.h>
+#include "platform/win32.h"
+
 
 namespace platform {
 

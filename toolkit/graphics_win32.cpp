@@ -1,8 +1,9 @@
 // Surfaces are DIB sections selected into a memory DC, so GDI text lands in
 // the same pixels the portable rasteriser writes.
-#include <windows.h>
 
 #include "toolkit/graphics.h"
+
+#include "platform/win32.h"
 
 namespace tk {
 

@@ -2,6 +2,9 @@
 // Windows values, so the Win32 back end passes them through unchanged and the
 // native back end can route the same numbers to the same handlers.
 #pragma once
+#ifdef _WINDOWS_
+#error "Include project headers before <windows.h>: its macros reuse these names."
+#endif
 #include <cstdint>
 
 namespace tk {

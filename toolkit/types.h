@@ -1,6 +1,9 @@
 // Basic types of the UI toolkit: colours, geometry, shift states, events.
 // Portable: no platform header may be included here.
 #pragma once
+#ifdef _WINDOWS_
+#error "Include project headers before <windows.h>: its macros reuse these names."
+#endif
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1,0 +1,15 @@
+#include "dialog/host_callback.h"
+
+namespace tolvane {
+namespace {
+HostCallback g_callback = nullptr;
+}
+
+void SetHostCallback(HostCallback cb) { g_callback = cb; }
+HostCallback GetHostCallback() { return g_callback; }
+
+intptr_t CallHost(uint8_t command, intptr_t handle, intptr_t first, intptr_t second) {
+  return g_callback ? g_callback(command, handle, first, second) : 0;
+}
+
+}  // namespace tolvane

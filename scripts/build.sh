@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds everything: FreeImage for Windows (cached), the native build with its
+# tests, the sanitizer build, and both Windows builds (plug-in, tools, tests).
+# Usage: scripts/build.sh [native|asan|win64|win32 ...]   (default: all)
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$ROOT"
+bash scripts/setup.sh
+JOBS=${TOLVANE_JOBS:-2}
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(native asan win64 win32)
+
+freeimage_dir() {  # <triple>
+  echo "${TOLVANE_CACHE:-/var/cache/tolvane}/freeimage/$1"
+}
+
+for t in "${targets[@]}"; do
+  case "$t" in
+    native)
+      cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+      cmake --build build/native -j"$JOBS" ;;
+    asan)
+      cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_SANITIZE=ON >/dev/null
+      cmake --build build/asan -j"$JOBS" ;;
+    win64|win32)
+      if [ "$t" = win64 ]; then triple=x86_64-w64-mingw32; tc=cmake/mingw-x86_64.cmake
+      else triple=i686-w64-mingw32; tc=cmake/mingw-i686.cmake; fi
+      bash scripts/build-freeimage.sh "$triple"
+      cmake -S . -B "build/$t" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=Release \
+        -DTOLVANE_FREEIMAGE_DIR="$(freeimage_dir "$triple")" >/dev/null
+      cmake --build "build/$t" -j"$JOBS" ;;
+    *) echo "build.sh: unknown target $t" >&2; exit 2 ;;
+  esac
+done

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds everything, then runs the plug-in in the stand-in host under Wine on a
+# real 16-bit star field: a whole run on the BlurXterminator page. Results in out/demo/.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$ROOT"
+export TOLVANE_ROOT=$ROOT
+bash scripts/build.sh
+
+OUT=$ROOT/out/demo
+mkdir -p "$OUT"
+sample=$OUT/a8280271.fits
+if [ ! -f "$sample" ]; then
+  # A real exposure from the SAAO 1.0 m telescope, shipped in Debian's ccdproc tests.
+  tmp=$(mktemp -d)
+  if (cd "$tmp" && apt-get download python3-ccdproc >/dev/null 2>&1 && dpkg -x python3-ccdproc_*.deb x); then
+    f=$(find "$tmp/x" -name a8280271.fits | head -n1)
+    [ -n "$f" ] && cp "$f" "$sample"
+  fi
+  rm -rf "$tmp"
+fi
+args=(--synthetic)
+[ -f "$sample" ] && args=(--fits "Z:${sample//\//\\}")
+
+source scripts/wine-env.sh
+tolvane_wine_start
+trap tolvane_wine_stop EXIT
+cd build/win64/bin
+set +e
+wine host.exe "${args[@]}" --page "${TOLVANE_DEMO_PAGE:-0}" \
+  --out "Z:${OUT//\//\\}\\result.fits" --log "Z:${OUT//\//\\}\\log.txt" | tr -d '\r'
+rc=${PIPESTATUS[0]}
+set -e
+echo "demo: input ${sample##*/}, result and log in $OUT (host exit code $rc)"
+exit $rc

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs every test on a fresh machine: installs what is missing, builds all,
+# then the native tests, the same tests under ASan/UBSan, and both Windows
+# builds' tests under Wine on a virtual display.
+set -uo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$ROOT"
+export TOLVANE_ROOT=$ROOT
+
+bash scripts/build.sh || { echo "build failed"; exit 1; }
+
+passed=0; failed=0; status=0
+run_ctest() {  # <label> <build dir> [env...]
+  local label=$1 dir=$2 log
+  shift 2
+  log=$(mktemp)
+  echo "=== $label ==="
+  env "$@" ctest --test-dir "$dir" --output-on-failure -j"${TOLVANE_JOBS:-2}" 2>&1 | tee "$log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  local line total nfail
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1)
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+  nfail=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+  if [ -n "$line" ]; then passed=$((passed + total - nfail)); failed=$((failed + nfail)); else status=1; fi
+  rm -f "$log"
+}
+
+run_ctest "native" build/native
+run_ctest "native, ASan/UBSan" build/asan ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+
+source scripts/wine-env.sh
+# A fresh prefix for every run: it is cheap and nothing stale survives.
+export WINEPREFIX=$ROOT/build/wineprefix
+rm -rf "$WINEPREFIX"
+tolvane_wine_start
+trap tolvane_wine_stop EXIT
+mkdir -p build/artifacts
+run_ctest "Windows 64-bit under Wine" build/win64 TOLVANE_ARTIFACTS="$ROOT/build/artifacts/win64"
+run_ctest "Windows 32-bit under Wine" build/win32 TOLVANE_ARTIFACTS="$ROOT/build/artifacts/win32"
+
+echo
+echo "tests: $passed passed, $failed failed"
+exit $status

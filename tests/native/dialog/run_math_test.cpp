@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "dialog/run_math.h"
+
+using namespace tolvane;
+
+struct ScaleCase {
+  float maxValue;
+  bool integerIn;
+  float scale;
+  bool integerOut;
+};
+
+class ChooseScaleTest : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ChooseScaleTest, FollowsTheRules) {
+  const ScaleCase& c = GetParam();
+  bool isInteger = c.integerIn;
+  EXPECT_FLOAT_EQ(ChooseScale(c.maxValue, isInteger), c.scale);
+  EXPECT_EQ(isInteger, c.integerOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChooseScaleTest,
+    ::testing::Values(ScaleCase{4095, true, 16, true},            // 16.0037: fraction below 0.2 is cut
+                      ScaleCase{300, true, 218.45f, true},        // fraction 0.45 stays
+                      ScaleCase{65535, true, 1, true},            // 16-bit writer, unchanged
+                      ScaleCase{100000, true, 0.00001f, true},    // floating-point writer
+                      ScaleCase{4, true, 16383.75f, false},       // small whole numbers are not trusted
+                      ScaleCase{0, true, float(65535.0 / double(0.001f)), false},
+                      ScaleCase{30000, false, 2, false}));        // 2.1845 → 2
+
+TEST(ChooseScale, AllNonPositiveSamplesUseTheFloorMaximum) {
+  bool isInteger = true;
+  float s = ChooseScale(0.0f, isInteger);
+  EXPECT_FALSE(isInteger);
+  EXPECT_GT(s, 6.5e7f);
+  EXPECT_EQ(s, std::trunc(s));  // a whole number, left as it is
+  EXPECT_FLOAT_EQ(InverseScale(s), float(1.0 / double(s)));
+}
+
+TEST(MeasureImage, IntegerTestLooksAtEvery256thSampleOfPlaneZero) {
+  std::vector<float> p(600, 7.0f);
+  p[1] = 7.5f;      // never looked at
+  p[256] = 3.995f;  // fraction 0.995: still whole
+  p[512] = -1.5f;   // fraction -0.5: below 0.01, still whole
+  EXPECT_TRUE(MeasureImage(p.data(), p.data(), p.data(), 600, 1, false).isInteger);
+  p[512] = 2.5f;
+  EXPECT_FALSE(MeasureImage(p.data(), p.data(), p.data(), 600, 1, false).isInteger);
+  p[512] = 3.005f;
+  EXPECT_TRUE(MeasureImage(p.data(), p.data(), p.data(), 600, 1, false).isInteger);
+}
+
+TEST(MeasureImage, ColourMaximumTakesEveryPlane) {
+  // Red brighter than green must not clip in the 16-bit file.
+  std::vector<float> g(4, 100), r(4, 100), b(4, 100);
+  r[2] = 5000;
+  b[3] = 3000;
+  EXPECT_EQ(MeasureImage(g.data(), r.data(), b.data(), 2, 2, true).maxValue, 5000);
+  EXPECT_EQ(MeasureImage(g.data(), r.data(), b.data(), 2, 2, false).maxValue, 100);
+}
+
+TEST(MeasureImage, NonFiniteSamplesAreLeftOut) {
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> p{1, inf, std::nanf(""), 42, -inf};
+  ImageMeasure m = MeasureImage(p.data(), p.data(), p.data(), 5, 1, false);
+  EXPECT_EQ(m.maxValue, 42);
+}
+
+TEST(MeasureImage, EmptyOrNegativeSizeMakesNoPass) {
+  std::vector<float> p{9};
+  EXPECT_EQ(MeasureImage(p.data(), p.data(), p.data(), 0, 5, false).maxValue, 0);
+  EXPECT_EQ(MeasureImage(p.data(), p.data(), p.data(), -1, 3, false).maxValue, 0);
+  EXPECT_EQ(MeasureImage(p.data(), p.data(), p.data(), 1, 1, false).maxValue, 9);
+}
+
+TEST(TempFileName, PadsAndKeepsTheSign) {
+  EXPECT_EQ(TempFileName(-8, 120, 42 * 16), L"Temp-0081200042.tif");
+  EXPECT_EQ(TempFileName(1234, -2001, 16 * 123456), L"Temp234-0013456.tif");
+  EXPECT_EQ(TempFileName(0, 0, 0xFFFFFFFFu), L"Temp0000005455.tif");  // (2^32-1)/16 mod 10000, unsigned
+}

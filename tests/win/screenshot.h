@@ -1,0 +1,102 @@
+// Screenshots of real windows for the test artifacts: the screen's pixels
+// under a window, saved as a 24-bit BMP in TOLVANE_ARTIFACTS (or the current folder).
+#pragma once
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace testwin {
+
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB, rows top first
+  // As TColor (0x00BBGGRR), so tests compare with the code's colour values.
+  uint32_t At(int x, int y) const {
+    uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+    return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+  }
+};
+
+inline Shot CaptureClient(HWND h) {
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  GdiFlush();
+  Sleep(50);  // let the X server catch up with the last paint
+  RECT rc;
+  GetClientRect(h, &rc);
+  POINT org{0, 0};
+  ClientToScreen(h, &org);
+  Shot s;
+  s.width = rc.right;
+  s.height = rc.bottom;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = s.width;
+  bi.bmiHeader.biHeight = -s.height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, s.width, s.height, screen, org.x, org.y, SRCCOPY);
+  GdiFlush();
+  auto* p = static_cast<uint32_t*>(bits);
+  s.pixels.assign(p, p + size_t(s.width) * size_t(s.height));
+  for (auto& v : s.pixels) v &= 0xFFFFFF;
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return s;
+}
+
+inline std::string ArtifactPath(const std::string& name) {
+  const char* dir = std::getenv("TOLVANE_ARTIFACTS");
+  std::string d = dir && *dir ? dir : ".";
+  CreateDirectoryA(d.c_str(), nullptr);
+  return d + "\\" + name;
+}
+
+inline bool SaveBmp(const Shot& s, const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  int stride = (s.width * 3 + 3) & ~3;
+  uint32_t size = 54u + uint32_t(stride) * uint32_t(s.height);
+  unsigned char h[54] = {'B', 'M'};
+  auto put = [&](int o, uint32_t v) { for (int i = 0; i < 4; ++i) h[o + i] = uint8_t(v >> (8 * i)); };
+  put(2, size);
+  put(10, 54);
+  put(14, 40);
+  put(18, uint32_t(s.width));
+  put(22, uint32_t(s.height));
+  h[26] = 1;
+  h[28] = 24;
+  std::fwrite(h, 1, 54, f);
+  std::vector<unsigned char> row(size_t(stride), 0);
+  for (int y = s.height - 1; y >= 0; --y) {
+    for (int x = 0; x < s.width; ++x) {
+      uint32_t p = s.pixels[size_t(y) * size_t(s.width) + size_t(x)];
+      row[size_t(x) * 3] = uint8_t(p);
+      row[size_t(x) * 3 + 1] = uint8_t(p >> 8);
+      row[size_t(x) * 3 + 2] = uint8_t(p >> 16);
+    }
+    std::fwrite(row.data(), 1, row.size(), f);
+  }
+  return std::fclose(f) == 0;
+}
+
+inline void PumpMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+}  // namespace testwin

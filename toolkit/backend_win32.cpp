@@ -1,0 +1,539 @@
+// The Win32 back end: every control gets a window; one window procedure hands
+// each message to the object stored with the window, then translates what the
+// object left unhandled into the toolkit's handlers. Notifications a parent
+// receives for a child (command, notify, draw-item, control colours) are
+// reflected back to the child.
+
+#include <map>
+#include <set>
+
+#include "toolkit/backend.h"
+#include "toolkit/classes.h"
+#include "toolkit/forms.h"
+#include "toolkit/stdctrls.h"
+
+#include "platform/win32.h"
+
+namespace tk {
+namespace backend {
+namespace {
+
+const wchar_t kObjProp[] = L"TolvaneObject";
+const wchar_t kProcProp[] = L"TolvaneOriginalProc";
+
+HINSTANCE ModuleInstance() {
+  // The DLL's own instance: the class is registered with it and goes with it.
+  static HINSTANCE inst = [] {
+    HMODULE h = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&ModuleInstance), &h);
+    return static_cast<HINSTANCE>(h);
+  }();
+  return inst;
+}
+
+LRESULT CALLBACK ControlProc(HWND h, UINT msg, WPARAM w, LPARAM l);
+LRESULT CALLBACK UtilityProc(HWND h, UINT msg, WPARAM w, LPARAM l);
+
+// Registered window classes and the utility window, undone when the library unloads.
+class Registry {
+ public:
+  ~Registry() {
+    if (utility_ && IsWindow(utility_)) DestroyWindow(utility_);
+    for (auto& f : fonts_) DeleteObject(f.second);
+    for (auto& b : brushes_) DeleteObject(b.second);
+    if (!className_.empty()) UnregisterClassW(className_.c_str(), ModuleInstance());
+    if (!utilityClass_.empty()) UnregisterClassW(utilityClass_.c_str(), ModuleInstance());
+  }
+
+  const wchar_t* ClassName() {
+    if (className_.empty()) {
+      INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
+      InitCommonControlsEx(&icc);
+      wchar_t name[64];
+      wsprintfW(name, L"TolvaneWindow%p", static_cast<void*>(ModuleInstance()));
+      WNDCLASSEXW wc{};
+      wc.cbSize = sizeof wc;
+      wc.style = CS_DBLCLKS;
+      wc.lpfnWndProc = ControlProc;
+      wc.hInstance = ModuleInstance();
+      wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+      wc.lpszClassName = name;
+      if (RegisterClassExW(&wc)) className_ = name;
+    }
+    return className_.c_str();
+  }
+
+  HWND Utility() {
+    if (!utility_) {
+      wchar_t name[64];
+      wsprintfW(name, L"TolvaneUtility%p", static_cast<void*>(ModuleInstance()));
+      WNDCLASSEXW wc{};
+      wc.cbSize = sizeof wc;
+      wc.lpfnWndProc = UtilityProc;
+      wc.hInstance = ModuleInstance();
+      wc.lpszClassName = name;
+      if (RegisterClassExW(&wc)) utilityClass_ = name;
+      utility_ = CreateWindowExW(0, name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ModuleInstance(), nullptr);
+    }
+    return utility_;
+  }
+
+  HFONT Font(const TFont& f) {
+    std::wstring key = f.Name + L"|" + std::to_wstring(f.Height) + L"|" + std::to_wstring(f.Style);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    LOGFONTW lf{};
+    lf.lfHeight = f.Height;
+    lf.lfWeight = (f.Style & fsBold) ? FW_BOLD : FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(lf.lfFaceName, f.Name.c_str(), LF_FACESIZE);
+    HFONT hf = CreateFontIndirectW(&lf);
+    fonts_[key] = hf;
+    return hf;
+  }
+
+  HBRUSH Brush(COLORREF c) {
+    auto it = brushes_.find(c);
+    if (it != brushes_.end()) return it->second;
+    HBRUSH b = CreateSolidBrush(c);
+    brushes_[c] = b;
+    return b;
+  }
+
+  std::map<UINT_PTR, TTimer*> timers;
+  std::map<TTimer*, UINT_PTR> timerIds;
+  UINT_PTR nextTimer = 1;
+  std::set<TForm*> releases;
+  int nextId = 100;
+
+ private:
+  std::wstring className_, utilityClass_;
+  HWND utility_ = nullptr;
+  std::map<std::wstring, HFONT> fonts_;
+  std::map<COLORREF, HBRUSH> brushes_;
+};
+
+Registry& Reg() {
+  static Registry r;
+  return r;
+}
+
+HWND H(const TControl* c) { return static_cast<HWND>(c->Handle()); }
+
+TControl* ObjectOf(HWND h) { return h ? static_cast<TControl*>(GetPropW(h, kObjProp)) : nullptr; }
+
+TShiftState ShiftOf(WPARAM mk) {
+  TShiftState s = 0;
+  if (mk & MK_SHIFT) s |= ssShift;
+  if (mk & MK_CONTROL) s |= ssCtrl;
+  if (mk & MK_LBUTTON) s |= ssLeft;
+  if (mk & MK_RBUTTON) s |= ssRight;
+  if (mk & MK_MBUTTON) s |= ssMiddle;
+  if (GetKeyState(VK_MENU) < 0) s |= ssAlt;
+  return s;
+}
+
+TShiftState KeyShift() {
+  TShiftState s = 0;
+  if (GetKeyState(VK_SHIFT) < 0) s |= ssShift;
+  if (GetKeyState(VK_CONTROL) < 0) s |= ssCtrl;
+  if (GetKeyState(VK_MENU) < 0) s |= ssAlt;
+  return s;
+}
+
+LRESULT Default(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  auto orig = reinterpret_cast<WNDPROC>(GetPropW(h, kProcProp));
+  return orig ? CallWindowProcW(orig, h, msg, w, l) : DefWindowProcW(h, msg, w, l);
+}
+
+bool IsCombo(const TControl* c) { return dynamic_cast<const TComboBox*>(c) != nullptr; }
+
+// Reflects a parent's notification to the child it is about.
+bool Reflect(HWND child, UINT cnMsg, WPARAM w, LPARAM l, LRESULT& result) {
+  TControl* c = ObjectOf(child);
+  if (!c) return false;
+  TMessage m{cnMsg, w, l, 0, false};
+  c->WndProc(m);
+  result = m.Result;
+  return m.Handled;
+}
+
+void Detach(HWND h, TControl* c) {
+  if (auto orig = reinterpret_cast<WNDPROC>(GetPropW(h, kProcProp))) {
+    SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(orig));
+    RemovePropW(h, kProcProp);
+  }
+  RemovePropW(h, kObjProp);
+  if (c) {
+    c->SetHandle_(nullptr);
+    c->SetMouseInside_(false);
+    c->SetCaptureFlag_(false);
+  }
+}
+
+LRESULT HandleMouse(TControl* c, HWND h, UINT msg, WPARAM w, LPARAM l) {
+  int x = GET_X_LPARAM(l), y = GET_Y_LPARAM(l);
+  TShiftState s = ShiftOf(w);
+  switch (msg) {
+    case WM_MOUSEMOVE:
+      if (!c->MouseInControl()) {
+        c->SetMouseInside_(true);
+        TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, h, 0};
+        TrackMouseEvent(&t);
+        c->MouseEnter();
+      }
+      c->MouseMove(s, x, y);
+      break;
+    case WM_LBUTTONDOWN: c->MouseDown(TMouseButton::mbLeft, s, x, y); break;
+    case WM_RBUTTONDOWN: c->MouseDown(TMouseButton::mbRight, s, x, y); break;
+    case WM_MBUTTONDOWN: c->MouseDown(TMouseButton::mbMiddle, s, x, y); break;
+    case WM_LBUTTONUP: c->MouseUp(TMouseButton::mbLeft, s, x, y); break;
+    case WM_RBUTTONUP: c->MouseUp(TMouseButton::mbRight, s, x, y); break;
+    case WM_MBUTTONUP: c->MouseUp(TMouseButton::mbMiddle, s, x, y); break;
+    case WM_LBUTTONDBLCLK:
+      c->MouseDown(TMouseButton::mbLeft, s | ssDouble, x, y);
+      c->DblClick();
+      break;
+    case WM_RBUTTONDBLCLK: c->MouseDown(TMouseButton::mbRight, s | ssDouble, x, y); break;
+  }
+  return 0;
+}
+
+LRESULT CALLBACK ControlProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTW*>(l);
+    if (cs->lpCreateParams) SetPropW(h, kObjProp, cs->lpCreateParams);
+  }
+  TControl* c = ObjectOf(h);
+  if (!c) return Default(h, msg, w, l);
+  if (msg == WM_NCDESTROY) {
+    LRESULT r = Default(h, msg, w, l);
+    Detach(h, c);
+    return r;
+  }
+
+  TMessage m{msg, w, l, 0, false};
+  c->WndProc(m);
+  if (m.Handled) return m.Result;
+
+  auto* wc = dynamic_cast<TWinControl*>(c);
+  bool native = GetPropW(h, kProcProp) != nullptr;
+  LRESULT reflected = 0;
+  switch (msg) {
+    case WM_PAINT:
+      if (c->IsPainted()) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        c->PaintWindow();
+        if (TBitmap* b = c->PaintBuffer(); b && b->Handle())
+          BitBlt(dc, 0, 0, b->Width(), b->Height(), static_cast<HDC>(b->Handle()), 0, 0, SRCCOPY);
+        EndPaint(h, &ps);
+        return 0;
+      }
+      break;
+    case WM_ERASEBKGND:
+      if (c->SkipErase()) return 1;
+      if (!native) {
+        RECT r;
+        GetClientRect(h, &r);
+        FillRect(reinterpret_cast<HDC>(w), &r, Reg().Brush(ColorToRGB(c->Color())));
+        return 1;
+      }
+      break;
+    case WM_COMMAND:
+      if (l && Reflect(reinterpret_cast<HWND>(l), CN_COMMAND, w, l, reflected)) return reflected;
+      break;
+    case WM_NOTIFY: {
+      auto* hdr = reinterpret_cast<NMHDR*>(l);
+      if (hdr && Reflect(hdr->hwndFrom, CN_NOTIFY, w, l, reflected)) return reflected;
+      break;
+    }
+    case WM_DRAWITEM: {
+      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+      if (dis && Reflect(dis->hwndItem, CN_DRAWITEM, w, l, reflected)) return reflected;
+      break;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+      if (TControl* child = ObjectOf(reinterpret_cast<HWND>(l))) {
+        HDC dc = reinterpret_cast<HDC>(w);
+        COLORREF back = ColorToRGB(child->Color());
+        SetTextColor(dc, ColorToRGB(child->Font().Color));
+        SetBkColor(dc, back);
+        return reinterpret_cast<LRESULT>(Reg().Brush(back));
+      }
+      break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+      HandleMouse(c, h, msg, w, l);
+      if (!ObjectOf(h)) return 0;  // the handler destroyed the control
+      if (!native) return 0;
+      break;
+    case WM_MOUSELEAVE:
+      c->SetMouseInside_(false);
+      c->MouseLeave();
+      if (!native) return 0;
+      break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (wc) {
+        uint16_t key = uint16_t(w);
+        wc->KeyDown(key, KeyShift());
+        if (key == 0) return 0;
+        if (key == VK_TAB && !(Default(h, WM_GETDLGCODE, w, 0) & DLGC_WANTTAB)) {
+          if (TForm* f = wc->ParentForm()) f->SelectNext(!(KeyShift() & ssShift));
+          return 0;
+        }
+        w = key;
+      }
+      break;
+    case WM_KEYUP:
+      if (wc) {
+        uint16_t key = uint16_t(w);
+        wc->KeyUp(key, KeyShift());
+        if (key == 0) return 0;
+        w = key;
+      }
+      break;
+    case WM_CHAR:
+      if (wc) {
+        wchar_t ch = wchar_t(w);
+        if (ch == L'\t') return 0;  // tab moved the focus on key down
+        wc->KeyPress(ch);
+        if (ch == 0) return 0;
+        w = WPARAM(ch);
+      }
+      break;
+    case WM_MOUSEWHEEL:
+      if (wc) {
+        POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+        TShiftState s = ShiftOf(GET_KEYSTATE_WPARAM(w));
+        int delta = GET_WHEEL_DELTA_WPARAM(w);
+        for (TWinControl* t = wc; t; t = t->Parent()) {
+          POINT q = p;
+          if (t->Handle()) ScreenToClient(H(t), &q);
+          if (t->DoMouseWheel(s, delta, TPoint{int(q.x), int(q.y)})) return 0;
+        }
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+      if (wc)
+        if (TForm* f = wc->ParentForm(); f && f != wc) f->FocusControl_(wc);
+      break;
+    case WM_GETDLGCODE:
+      if (!native) return c->DialogCode();
+      return Default(h, msg, w, l) | c->DialogCode();
+    case WM_ACTIVATE:
+      if (auto* f = dynamic_cast<TForm*>(c); f && LOWORD(w) != WA_INACTIVE) {
+        if (TWinControl* a = f->ActiveControl(); a && a->Handle()) SetFocus(H(a));
+        return 0;
+      }
+      break;
+    case WM_MOVE:
+      if (auto* f = dynamic_cast<TForm*>(c)) {
+        RECT r;
+        GetWindowRect(h, &r);
+        f->UpdateBounds_(r.left, r.top, f->Width(), f->Height());
+      }
+      break;
+    case WM_CLOSE:
+      if (auto* f = dynamic_cast<TForm*>(c)) {
+        f->Close();
+        return 0;
+      }
+      break;
+  }
+  return Default(h, msg, w, l);
+}
+
+LRESULT CALLBACK UtilityProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_TIMER) {
+    auto it = Reg().timers.find(w);
+    if (it != Reg().timers.end()) it->second->Tick();
+    return 0;
+  }
+  if (msg == CM_RELEASE) {
+    auto* f = reinterpret_cast<TForm*>(l);
+    if (Reg().releases.erase(f)) delete f;
+    return 0;
+  }
+  return DefWindowProcW(h, msg, w, l);
+}
+
+}  // namespace
+
+bool HasWindows() { return true; }
+
+void CreateWindowFor(TControl* c) {
+  if (c->HandleAllocated()) return;
+  TCreateParams p;
+  c->CreateParams(p);
+  const wchar_t* cls = p.WinClass.empty() ? Reg().ClassName() : p.WinClass.c_str();
+  bool native = !p.WinClass.empty();
+  HWND parent = nullptr;
+  DWORD style = p.Style, ex = p.ExStyle;
+  int x = c->Left(), y = c->Top(), w = c->Width(), h = c->Height();
+  HMENU id = nullptr;
+  if (auto* f = dynamic_cast<TForm*>(c)) {
+    parent = static_cast<HWND>(Application().Handle);
+    style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+    ex = WS_EX_CONTROLPARENT | (f->DialogBorder ? WS_EX_DLGMODALFRAME : 0) | (f->StayOnTop ? WS_EX_TOPMOST : 0);
+    RECT r{0, 0, f->ClientWidth(), f->ClientHeight()};
+    AdjustWindowRectEx(&r, style, FALSE, ex);
+    w = r.right - r.left;
+    h = r.bottom - r.top;
+    if (f->CenterOnScreen) {
+      x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
+      y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
+    }
+  } else {
+    if (!c->Parent() || !c->Parent()->HandleAllocated()) return;
+    parent = H(c->Parent());
+    style |= WS_CHILD;
+    if (c->Visible()) style |= WS_VISIBLE;
+    id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(Reg().nextId++));
+    if (IsCombo(c)) h += 200;  // the drop-down list's room
+  }
+  if (!c->Enabled()) style |= WS_DISABLED;
+  HWND hwnd = CreateWindowExW(ex, cls, c->GetText().c_str(), style, x, y, w, h, parent, id,
+                              ModuleInstance(), native ? nullptr : c);
+  if (!hwnd) return;
+  if (native) {
+    SetPropW(hwnd, kObjProp, c);
+    auto orig = SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc));
+    SetPropW(hwnd, kProcProp, reinterpret_cast<HANDLE>(orig));
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Reg().Font(c->Font())), FALSE);
+  }
+  c->SetHandle_(hwnd);
+  if (auto* f = dynamic_cast<TForm*>(c)) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    f->UpdateBounds_(r.left, r.top, f->Width(), f->Height());
+  }
+  c->CreateWnd();
+}
+
+void DestroyWindowFor(TControl* c) {
+  HWND h = H(c);
+  if (!h) return;
+  c->DestroyWnd();
+  DestroyWindow(h);  // WM_NCDESTROY detaches the object
+  if (c->HandleAllocated()) Detach(h, c);
+}
+
+void SetBounds(TControl* c) {
+  HWND h = H(c);
+  if (auto* f = dynamic_cast<TForm*>(c)) {
+    RECT r{0, 0, f->ClientWidth(), f->ClientHeight()};
+    AdjustWindowRectEx(&r, DWORD(GetWindowLongPtrW(h, GWL_STYLE)), FALSE, DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE)));
+    SetWindowPos(h, nullptr, f->Left(), f->Top(), r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  int extra = IsCombo(c) ? 200 : 0;
+  MoveWindow(h, c->Left(), c->Top(), c->Width(), c->Height() + extra, TRUE);
+}
+
+void SetVisible(TControl* c) {
+  bool top = dynamic_cast<TForm*>(c) != nullptr;
+  ShowWindow(H(c), c->Visible() ? (top ? SW_SHOW : SW_SHOWNA) : SW_HIDE);
+}
+
+void SetEnabled(TControl* c) { EnableWindow(H(c), c->Enabled()); }
+void SetText(TControl* c) { SetWindowTextW(H(c), c->GetText().c_str()); }
+void Invalidate(TControl* c) { InvalidateRect(H(c), nullptr, !c->IsPainted()); }
+void UpdateNow(TControl* c) { UpdateWindow(H(c)); }
+intptr_t Send(TControl* c, unsigned msg, uintptr_t w, intptr_t l) { return SendMessageW(H(c), msg, w, l); }
+void SetFocus(TWinControl* c) { ::SetFocus(H(c)); }
+
+void SetCapture(TControl* c, bool on) {
+  if (on) ::SetCapture(H(c));
+  else if (GetCapture() == H(c)) ReleaseCapture();
+}
+
+TPoint ClientToScreen(const TControl* c, TPoint p) {
+  POINT q{p.X, p.Y};
+  ::ClientToScreen(H(c), &q);
+  return {int(q.x), int(q.y)};
+}
+
+void BringToFront(TForm* f) {
+  ShowWindow(H(f), SW_SHOW);
+  SetWindowPos(H(f), f->StayOnTop ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(H(f));
+}
+
+void ProcessMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(int(msg.wParam));  // leave it for the host's own loop
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void PostRelease(TForm* f) {
+  Reg().releases.insert(f);
+  PostMessageW(Reg().Utility(), CM_RELEASE, 0, reinterpret_cast<LPARAM>(f));
+}
+
+int MessageBox(void* owner, const std::wstring& text, const std::wstring& caption, unsigned flags) {
+  return MessageBoxW(static_cast<HWND>(owner), text.c_str(), caption.c_str(), flags);
+}
+
+void StartTimer(TTimer* t, unsigned ms) {
+  StopTimer(t);
+  UINT_PTR id = Reg().nextTimer++;
+  Reg().timers[id] = t;
+  Reg().timerIds[t] = id;
+  SetTimer(Reg().Utility(), id, ms, nullptr);
+}
+
+void StopTimer(TTimer* t) {
+  auto it = Reg().timerIds.find(t);
+  if (it == Reg().timerIds.end()) return;
+  KillTimer(Reg().Utility(), it->second);
+  Reg().timers.erase(it->second);
+  Reg().timerIds.erase(it);
+}
+
+std::wstring GetWindowText(TControl* c) {
+  int n = GetWindowTextLengthW(H(c));
+  std::wstring s(size_t(n) + 1, L'\0');
+  n = ::GetWindowTextW(H(c), &s[0], n + 1);
+  s.resize(size_t(n));
+  return s;
+}
+
+void SetComboItems(TControl* c, const std::vector<std::wstring>& items, int index) {
+  SendMessageW(H(c), CB_RESETCONTENT, 0, 0);
+  for (auto& s : items) SendMessageW(H(c), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+  SendMessageW(H(c), CB_SETCURSEL, WPARAM(index), 0);
+}
+
+void SetTabs(TControl* c, const std::vector<std::wstring>& captions, int index) {
+  SendMessageW(H(c), TCM_DELETEALLITEMS, 0, 0);
+  for (size_t i = 0; i < captions.size(); ++i) {
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<wchar_t*>(captions[i].c_str());
+    SendMessageW(H(c), TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+  }
+  if (index >= 0) SendMessageW(H(c), TCM_SETCURSEL, WPARAM(index), 0);
+}
+
+}  // namespace backend
+}  // namespace tk

@@ -1,0 +1,228 @@
+#include "host.h"
+
+#include <stdexcept>
+
+namespace host {
+namespace {
+
+StandInHost* g_host = nullptr;
+constexpr intptr_t kImageHandle = 0x1234;
+const wchar_t kDialogCaption[] = L"Plugin for RC-Astro BXT, NXT, SXT";
+
+LRESULT CALLBACK MainProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_TIMER && g_host) {
+    g_host->Probe_();
+    return 0;
+  }
+  return DefWindowProcW(h, msg, w, l);
+}
+
+}  // namespace
+
+StandInHost::StandInHost() {
+  g_host = this;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = MainProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"VelmorixStandIn";
+  RegisterClassW(&wc);
+  main_ = CreateWindowExW(0, L"VelmorixStandIn", L"Velmorix stand-in", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
+                          nullptr, nullptr, wc.hInstance, nullptr);
+}
+
+StandInHost::~StandInHost() {
+  Unload();
+  if (main_) DestroyWindow(main_);
+  if (g_host == this) g_host = nullptr;
+}
+
+bool StandInHost::Load(const std::wstring& dllPath) {
+  module_ = LoadLibraryW(dllPath.c_str());
+  if (!module_) return false;
+  init_ = reinterpret_cast<InitializeFn>(reinterpret_cast<void*>(GetProcAddress(module_, "pi_initialize")));
+  activate_ = reinterpret_cast<ActivateFn>(reinterpret_cast<void*>(GetProcAddress(module_, "pi_activate")));
+  finalize_ = reinterpret_cast<FinalizeFn>(reinterpret_cast<void*>(GetProcAddress(module_, "pi_finalize")));
+  return init_ && activate_ && finalize_;
+}
+
+void StandInHost::Unload() {
+  if (module_) {
+    Pump();
+    FreeLibrary(module_);
+    module_ = nullptr;
+  }
+}
+
+int32_t StandInHost::Initialize() {
+  char name[256] = {}, description[256] = {};
+  int32_t r = init_(&StandInHost::Callback, name, description, main_);
+  name_ = name;
+  description_ = description;
+  return r;
+}
+
+int32_t StandInHost::Activate() { return activate_(0, 0); }
+int32_t StandInHost::Finalize() { return finalize_(0); }
+
+void StandInHost::SetNoImage() {
+  hasImage_ = false;
+  green_.clear();
+  red_.clear();
+  blue_.clear();
+}
+
+void StandInHost::SetMono(int width, int height, std::vector<float> samples) {
+  hasImage_ = true;
+  colour_ = false;
+  width_ = width;
+  height_ = height;
+  green_ = std::move(samples);
+  red_.clear();
+  blue_.clear();
+}
+
+void StandInHost::SetColour(int width, int height, std::vector<float> red, std::vector<float> green,
+                            std::vector<float> blue) {
+  hasImage_ = true;
+  colour_ = true;
+  width_ = width;
+  height_ = height;
+  red_ = std::move(red);
+  green_ = std::move(green);
+  blue_ = std::move(blue);
+}
+
+const std::vector<float>& StandInHost::Plane(int index) const {
+  if (!colour_ || index == 0) return green_;
+  return index == 2 ? red_ : blue_;
+}
+
+intptr_t WINAPI StandInHost::Callback(uint8_t command, intptr_t handle, intptr_t first, intptr_t second) {
+  return g_host ? g_host->Serve(command, handle, first, second) : 0;
+}
+
+intptr_t StandInHost::Serve(uint8_t command, intptr_t handle, intptr_t first, intptr_t second) {
+  calls_.push_back({command, handle, first, second});
+  switch (command) {
+    case 16:
+      return (hasImage_ && handle == 4096) ? kImageHandle : 0;
+    case 1:
+      if (handle == kImageHandle) {
+        *reinterpret_cast<int32_t*>(first) = width_;
+        *reinterpret_cast<int32_t*>(second) = height_;
+      }
+      return 0;
+    case 0:
+      if (handle == kImageHandle) {
+        float* p = const_cast<float*>(Plane(int(second)).data());
+        *reinterpret_cast<float**>(first) = p;
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void StandInHost::ArmProbes(bool alsoStart) {
+  probeStart_ = alsoStart;
+  busyProbes.clear();
+  startProbes.clear();
+  SetTimer(main_, 1, 30, nullptr);
+}
+
+void StandInHost::DisarmProbes() { KillTimer(main_, 1); }
+
+void StandInHost::Probe_() {
+  HWND d = Dialog();
+  if (!d) return;
+  busyProbes.push_back(SendMessageW(d, 1044, 1022, 1022));
+  if (probeStart_) startProbes.push_back(SendMessageW(d, 1044, 1021, 1021));
+}
+
+HWND StandInHost::Dialog() const { return FindDialogWindow(); }
+
+intptr_t StandInHost::SendStart() { return Send(1044, 1021, 1021); }
+intptr_t StandInHost::SendBusy() { return Send(1044, 1022, 1022); }
+
+intptr_t StandInHost::Send(UINT msg, WPARAM w, LPARAM l) {
+  HWND d = Dialog();
+  return d ? SendMessageW(d, msg, w, l) : -1;
+}
+
+void StandInHost::Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+bool StandInHost::SelectPage(int index) {
+  HWND tab = FindChildByClass(Dialog(), L"SysTabControl32", 0);
+  if (!tab) return false;
+  SendMessageW(tab, TCM_SETCURSEL, WPARAM(index), 0);
+  NMHDR hdr{tab, UINT_PTR(GetDlgCtrlID(tab)), UINT(TCN_SELCHANGE)};
+  SendMessageW(GetParent(tab), WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
+  return SendMessageW(tab, TCM_GETCURSEL, 0, 0) == index;
+}
+
+std::wstring StandInHost::LogText() const {
+  HWND memo = FindChildByClass(Dialog(), L"Edit", ES_MULTILINE | ES_READONLY);
+  if (!memo) return L"";
+  int n = GetWindowTextLengthW(memo);
+  std::wstring s(size_t(n) + 1, L'\0');
+  n = GetWindowTextW(memo, &s[0], n + 1);
+  s.resize(size_t(n));
+  return s;
+}
+
+std::vector<int> StandInHost::Commands() const {
+  std::vector<int> out;
+  for (auto& c : calls_) out.push_back(c.command);
+  return out;
+}
+
+namespace {
+struct FindData {
+  const wchar_t* cls;
+  DWORD style;
+  HWND found;
+};
+
+BOOL CALLBACK FindTop(HWND h, LPARAM l) {
+  wchar_t title[128];
+  GetWindowTextW(h, title, 128);
+  if (lstrcmpW(title, kDialogCaption) == 0) {
+    *reinterpret_cast<HWND*>(l) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK FindChild(HWND h, LPARAM l) {
+  auto* d = reinterpret_cast<FindData*>(l);
+  wchar_t cls[64];
+  GetClassNameW(h, cls, 64);
+  DWORD style = DWORD(GetWindowLongPtrW(h, GWL_STYLE));
+  if (lstrcmpiW(cls, d->cls) == 0 && (style & d->style) == d->style) {
+    d->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+}  // namespace
+
+HWND FindDialogWindow() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindTop, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+HWND FindChildByClass(HWND parent, const wchar_t* cls, DWORD requiredStyle) {
+  if (!parent) return nullptr;
+  FindData d{cls, requiredStyle, nullptr};
+  EnumChildWindows(parent, FindChild, reinterpret_cast<LPARAM>(&d));
+  return d.found;
+}
+
+}  // namespace host

@@ -1,0 +1,94 @@
+// A stand-in for the host application: loads tolvane.dll, serves the host
+// callback for an image it holds, and drives the dialog with window messages.
+// The harness of the end-to-end tests and of the demo; never shipped.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace host {
+
+using HostCallback = intptr_t(WINAPI*)(uint8_t, intptr_t, intptr_t, intptr_t);
+using InitializeFn = int32_t(WINAPI*)(HostCallback, char*, char*, HWND);
+using ActivateFn = int32_t(WINAPI*)(intptr_t, intptr_t);
+using FinalizeFn = int32_t(WINAPI*)(intptr_t);
+
+struct Call {
+  int command;
+  intptr_t handle, first, second;
+};
+
+class StandInHost {
+ public:
+  StandInHost();
+  ~StandInHost();
+
+  // Loads the plug-in library; false when it or one of its exports is missing.
+  bool Load(const std::wstring& dllPath);
+  void Unload();
+  HMODULE Module() const { return module_; }
+
+  int32_t Initialize();
+  int32_t Activate();
+  int32_t Finalize();
+
+  // The image the callback serves. Monochrome: one array for indices 0, 2 and 3.
+  void SetNoImage();
+  void SetMono(int width, int height, std::vector<float> samples);
+  void SetColour(int width, int height, std::vector<float> red, std::vector<float> green,
+                 std::vector<float> blue);
+  bool IsColour() const { return colour_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // Plane by host index 0 (mono or green), 2 (red), 3 (blue).
+  const std::vector<float>& Plane(int index) const;
+
+  HWND MainWindow() const { return main_; }
+  HWND Dialog() const;
+  intptr_t SendStart();  // message 1044 with the start code
+  intptr_t SendBusy();   // message 1044 with the busy code
+  intptr_t Send(UINT msg, WPARAM w, LPARAM l);
+  // Dispatches every waiting message of this thread.
+  void Pump();
+  // Chooses a page of the dialog's page control as a user's click would.
+  bool SelectPage(int index);
+  std::wstring LogText() const;
+
+  const std::vector<Call>& Calls() const { return calls_; }
+  void ClearCalls() { calls_.clear(); }
+  std::vector<int> Commands() const;
+  const std::string& PluginName() const { return name_; }
+  const std::string& PluginDescription() const { return description_; }
+  // While armed, a timer of the host's thread sends the busy request (and, if
+  // asked, a nested start request) whenever the plug-in dispatches messages.
+  void ArmProbes(bool alsoStart);
+  void DisarmProbes();
+  std::vector<intptr_t> busyProbes, startProbes;
+  void Probe_();
+
+ private:
+  static intptr_t WINAPI Callback(uint8_t command, intptr_t handle, intptr_t first, intptr_t second);
+  intptr_t Serve(uint8_t command, intptr_t handle, intptr_t first, intptr_t second);
+
+  HMODULE module_ = nullptr;
+  InitializeFn init_ = nullptr;
+  ActivateFn activate_ = nullptr;
+  FinalizeFn finalize_ = nullptr;
+  HWND main_ = nullptr;
+  std::string name_, description_;
+  bool hasImage_ = false;
+  bool colour_ = false;
+  int width_ = 0, height_ = 0;
+  std::vector<float> green_, red_, blue_;
+  std::vector<Call> calls_;
+  bool probeStart_ = false;
+};
+
+// Dialog windows found by caption among this thread's top-level windows.
+HWND FindDialogWindow();
+// The log: the dialog's read-only multi-line edit.
+HWND FindChildByClass(HWND parent, const wchar_t* cls, DWORD requiredStyle);
+
+}  // namespace host

@@ -1,0 +1,117 @@
+// The demo: a stand-in host loads the plug-in of its own bitness from its
+// folder, opens an image, starts a run on the chosen page through message
+// 1044 and prints the dialog's log.
+//   host.exe [--fits FILE | --synthetic] [--page 0|1|2] [--out FILE.fits] [--log FILE]
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "fits.h"
+#include "host.h"
+
+namespace {
+
+std::wstring ExeFolder() {
+  wchar_t buf[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
+  std::wstring p(buf, n);
+  return p.substr(0, p.find_last_of(L"\\/") + 1);
+}
+
+// A small star field: background, noise and Gaussian stars, 12-bit whole numbers.
+host::FitsImage Synthetic() {
+  host::FitsImage img;
+  img.width = 320;
+  img.height = 240;
+  img.planes = 1;
+  img.data.resize(size_t(img.width) * size_t(img.height));
+  uint32_t seed = 12345;
+  auto rnd = [&] { seed = seed * 1664525u + 1013904223u; return (seed >> 8) / double(1 << 24); };
+  for (auto& v : img.data) v = float(200 + std::floor(rnd() * 20));
+  for (int s = 0; s < 60; ++s) {
+    double cx = rnd() * img.width, cy = rnd() * img.height, peak = 300 + rnd() * 3500, sig = 0.8 + rnd() * 1.5;
+    for (int y = int(cy) - 8; y <= int(cy) + 8; ++y)
+      for (int x = int(cx) - 8; x <= int(cx) + 8; ++x) {
+        if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
+        double r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+        float& v = img.data[size_t(y) * size_t(img.width) + size_t(x)];
+        v = float(std::min(4095.0, std::floor(v + peak * std::exp(-r2 / (2 * sig * sig)))));
+      }
+  }
+  return img;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::wstring fitsPath, outPath, logPath;
+  int page = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::wstring a = argv[i];
+    auto next = [&] { return i + 1 < argc ? std::wstring(argv[++i]) : std::wstring(); };
+    if (a == L"--fits") fitsPath = next();
+    else if (a == L"--out") outPath = next();
+    else if (a == L"--log") logPath = next();
+    else if (a == L"--page") page = _wtoi(next().c_str());
+    else if (a == L"--synthetic") fitsPath.clear();
+  }
+
+  host::FitsImage img;
+  if (fitsPath.empty()) {
+    img = Synthetic();
+  } else {
+    std::string err;
+    if (!host::ReadFits(fitsPath, img, err)) {
+      std::fprintf(stderr, "host: cannot read %ls: %s\n", fitsPath.c_str(), err.c_str());
+      return 2;
+    }
+  }
+
+  host::StandInHost h;
+  if (!h.Load(ExeFolder() + L"tolvane.dll")) {
+    std::fprintf(stderr, "host: cannot load tolvane.dll or its exports (error %lu)\n", GetLastError());
+    return 2;
+  }
+  size_t n = size_t(img.width) * size_t(img.height);
+  if (img.planes == 3) {
+    h.SetColour(img.width, img.height, {img.data.begin(), img.data.begin() + long(n)},
+                {img.data.begin() + long(n), img.data.begin() + long(2 * n)},
+                {img.data.begin() + long(2 * n), img.data.end()});
+  } else {
+    h.SetMono(img.width, img.height, img.data);
+  }
+  h.Initialize();
+  h.Activate();
+  h.Pump();
+  std::printf("plug-in: %s — %s\n", h.PluginName().c_str(), h.PluginDescription().c_str());
+  if (page != 0 && !h.SelectPage(page)) std::fprintf(stderr, "host: cannot select page %d\n", page);
+  intptr_t answer = h.SendStart();
+  h.Pump();
+
+  std::wstring log = h.LogText();
+  std::printf("start request answered %ld; host commands:", long(answer));
+  for (int c : h.Commands()) std::printf(" %d", c);
+  std::printf("\n--- dialog log ---\n%ls\n------------------\n", log.c_str());
+  if (!logPath.empty()) {
+    std::ofstream f(std::string(logPath.begin(), logPath.end()), std::ios::binary);
+    std::string narrow(log.begin(), log.end());
+    f << narrow;
+  }
+  if (!outPath.empty()) {
+    host::FitsImage out = img;
+    out.data.clear();
+    if (h.IsColour()) {
+      for (int idx : {2, 0, 3}) out.data.insert(out.data.end(), h.Plane(idx).begin(), h.Plane(idx).end());
+    } else {
+      out.data = h.Plane(0);
+    }
+    host::WriteFits(outPath, out);
+  }
+  h.Finalize();
+  h.Pump();
+  h.Unload();
+  auto cmds = h.Commands();
+  bool updated = !cmds.empty() && cmds.back() == 2;
+  return updated ? 0 : 1;
+}
