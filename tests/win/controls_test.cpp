@@ -97,6 +97,8 @@ class ControlsForm : public ::testing::Test {
 TEST_F(ControlsForm, PaintsInLightAndDarkSystemColours) {
   box->SetChecked(true);
   radio->SetChecked(true);
+  box->SetFocus();
+  testwin::PumpMessages();
   for (const Theme& t : kThemes) {
     SCOPED_TRACE(t.name);
     Use(t);
@@ -120,6 +122,10 @@ TEST_F(ControlsForm, PaintsInLightAndDarkSystemColours) {
     EXPECT_EQ(At(s, box, 0, 2), t.checkOuter);
     EXPECT_EQ(At(s, box, 3, 5), t.window);
     EXPECT_EQ(At(s, box, 5, 11), t.windowText);
+    // The focus frame inverts every other pixel of its edge, from (c + 2, 0).
+    EXPECT_TRUE(box->Focused());
+    EXPECT_EQ(At(s, box, 17, 0), t.face ^ 0xFFFFFF);
+    EXPECT_EQ(At(s, box, 18, 0), t.face);
     // Radio button: the outer ring and the dot.
     EXPECT_EQ(At(s, radio, 5, 2), t.ring);
     EXPECT_EQ(At(s, radio, 5, 7), t.dot);
