@@ -40,6 +40,8 @@ std::wstring GetWindowText(TControl* c);
 void SetComboItems(TControl* c, const std::vector<std::wstring>& items, int index);
 void SetTabs(TControl* c, const std::vector<std::wstring>& captions, int index);
 void StopTimer(TTimer* t);
+// The window's original procedure (native controls) or the default one; 0 without a window.
+intptr_t DefaultProc(TControl* c, unsigned msg, uintptr_t w, intptr_t l);
 
 }  // namespace backend
 }  // namespace tk

@@ -52,6 +52,7 @@ void StopTimer(TTimer* t) { g_timers.erase(t); }
 std::wstring GetWindowText(TControl* c) { return c->GetText(); }
 void SetComboItems(TControl*, const std::vector<std::wstring>&, int) {}
 void SetTabs(TControl*, const std::vector<std::wstring>&, int) {}
+intptr_t DefaultProc(TControl*, unsigned, uintptr_t, intptr_t) { return 0; }
 
 // ---- test seams ----
 const std::vector<MessageBoxCall>& MessageBoxes() { return g_boxes; }

@@ -455,6 +455,7 @@ void Invalidate(TControl* c) { InvalidateRect(H(c), nullptr, !c->IsPainted()); }
 void UpdateNow(TControl* c) { UpdateWindow(H(c)); }
 intptr_t Send(TControl* c, unsigned msg, uintptr_t w, intptr_t l) { return SendMessageW(H(c), msg, w, l); }
 void SetFocus(TWinControl* c) { ::SetFocus(H(c)); }
+intptr_t DefaultProc(TControl* c, unsigned msg, uintptr_t w, intptr_t l) { return Default(H(c), msg, w, l); }
 
 void SetCapture(TControl* c, bool on) {
   if (on) ::SetCapture(H(c));

@@ -183,6 +183,10 @@ void TControl::WndProc(TMessage& m) {
   }
 }
 
+void TControl::DefaultHandler(TMessage& m) {
+  m.Result = handle_ ? backend::DefaultProc(this, m.Msg, m.WParam, m.LParam) : 0;
+}
+
 void TControl::CreateParams(TCreateParams& p) {
   p.Style = WS_CHILD | WS_CLIPSIBLINGS;
   if (visible_) p.Style |= WS_VISIBLE;

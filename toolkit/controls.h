@@ -123,6 +123,9 @@ class TControl : public TComponent {
   // Raw message hook, called before the toolkit's own handling. Set Handled to
   // answer a message; the default dispatches the toolkit's control messages.
   virtual void WndProc(TMessage& m);
+  // Lets the window's own procedure answer m now (Result set), so a WndProc
+  // can paint after the standard painting. Nothing without a window.
+  void DefaultHandler(TMessage& m);
   virtual void CreateParams(TCreateParams& p);
   // After the window exists: push state the window must know.
   virtual void CreateWnd() {}
