@@ -4,6 +4,10 @@
 
 #include "dialog/host_callback.h"
 #include "dialog/run_math.h"
+#include "dialog/toolargs.h"
+#include "dialog/toolrun.h"
+#include "imaging/result_reader.h"
+#include "imaging/tiff_writer.h"
 #include "platform/platform.h"
 
 namespace tolvane {
@@ -87,6 +91,12 @@ TFormTolvane::TFormTolvane(TComponent* owner) : TForm(owner) {
   TSNxt = sheet(L"TSNxt", L"NoiseXterm");
   TSSxt = sheet(L"TSSxt", L"StarXterm");
   PCMain->SetActivePageIndex(0);
+  CreateParameterControls(this, TSBxt, TSNxt, TSSxt);
+  LabModel = new TLabel(this);
+  LabModel->Name = L"LabModel";
+  LabModel->SetCaption(L"       ");
+  LabModel->SetVisible(false);
+  LabModel->SetParent(TSBxt);
 
   // Tab order of the form's own children.
   ButStart->SetTabOrder(0);
@@ -158,13 +168,27 @@ void TFormTolvane::ButStartClick(TObject*) {
   TempInputFile = TempFolder + name;
   TempOutputFile = TempFolder + L"Out" + name;
 
-  (void)scale;
+  // Sizes the intermediate file's header cannot hold are refused before anything is written.
+  if (!TiffCanDescribe(width, height, isColour, scale >= 1.0f ? 2 : 4)) {
+    MemoLog->Lines()->Add(L"Plugin error: the image is too large for the temporary TIFF file.");
+    running_ = false;
+    return;
+  }
+  if (scale >= 1.0f)
+    WriteTiff16(plane0, plane2, plane3, scale, width, height, isColour, TempInputFile);
+  else
+    WriteTiffFloat(plane0, plane2, plane3, scale, width, height, isColour, TempInputFile);
+
   ButStart->SetEnabled(false);
   LaunchTool();
   ButStart->SetEnabled(true);
 
   if (platform::FileExists(TempOutputFile)) {
     CallHost(hcBeforeUpdate, image, 0, 0);
+    ResultStatus status = ReadResultImage(TempOutputFile, plane0, plane2, plane3, InverseScale(scale), width,
+                                          height, isInteger);
+    if (status == ResultStatus::SizeMismatch)
+      MemoLog->Lines()->Add(L"Plugin error: the result image has another size; the image was left unchanged.");
     CallHost(hcImageUpdated, image, 1, 0);
   } else {
     MemoLog->Lines()->Add(L"Plugin error: cannot find result image.");
@@ -174,6 +198,33 @@ void TFormTolvane::ButStartClick(TObject*) {
   running_ = false;
 }
 
-void TFormTolvane::LaunchTool() { GauLog->SetProgress(0); }
+void TFormTolvane::LaunchTool() {
+  MemoLog->Lines()->Clear();
+  GauLog->SetProgress(0);
+  const int page = PCMain->ActivePageIndex();
+  MemoLog->Lines()->Add(L"Opening " + ToolNameFor(page) + L" ...");
+  const std::wstring args = GetToolArgs(page, *this);
+  MemoLog->Lines()->Add(L"  " + args);
+  // No folder: the system's program search finds the tool.
+  const std::wstring exePath = std::wstring() + L"rc-astro.exe";
+  const int result = RunProcess(BuildCommandLine(exePath, args, TempOutputFile, TempInputFile), L"");
+  if (result == kRunNotStarted) MemoLog->Lines()->Add(L"ERROR: cannot launch: rc-astro.exe");
+  if (result == kRunCommFailure) MemoLog->Lines()->Add(L"ERROR: cannot communicate with rc-astro software");
+  FormShow(this);
+  GauLog->SetProgress(0);
+}
+
+int TFormTolvane::RunProcess(const std::wstring& commandLine, const std::wstring& workingFolder) {
+  RunSink sink;
+  sink.setProgress = [this](int p) { GauLog->SetProgress(p); };
+  sink.setModelLabel = [this](const std::wstring& caption, bool visible) {
+    LabModel->SetCaption(caption);
+    LabModel->SetVisible(visible);
+  };
+  sink.pageIndex = [this] { return PCMain->ActivePageIndex(); };
+  sink.bxtModelIndex = [this] { return CBBxtModel->ItemIndex(); };
+  sink.processMessages = [] { Application().ProcessMessages(); };
+  return tolvane::RunProcess(commandLine, workingFolder, MemoLog->Lines(), sink);
+}
 
 }  // namespace tolvane

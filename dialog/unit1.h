@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "dialog/parameters.h"
 #include "toolkit/forms.h"
 #include "toolkit/stdctrls.h"
 
@@ -28,7 +29,7 @@ constexpr unsigned kRemoteMessage = 1044;
 constexpr uintptr_t kRemoteStart = 1021;
 constexpr uintptr_t kRemoteBusy = 1022;
 
-class TFormTolvane : public tk::TForm {
+class TFormTolvane : public tk::TForm, public TolvaneParameters {
  public:
   explicit TFormTolvane(tk::TComponent* owner);
   ~TFormTolvane() override;
@@ -41,6 +42,7 @@ class TFormTolvane : public tk::TForm {
   TPlainGauge* GauLog;
   tk::TButton* ButStart;
   tk::TButton* ButHelp;
+  tk::TLabel* LabModel;
 
   std::wstring TempFolder;      // system temporary folder with a trailing delimiter
   std::wstring TempInputFile;   // last run's input file
@@ -57,6 +59,7 @@ class TFormTolvane : public tk::TForm {
 
  private:
   void LaunchTool();
+  int RunProcess(const std::wstring& commandLine, const std::wstring& workingFolder);
   bool running_ = false;
 };
 

@@ -1,0 +1,203 @@
+#include "controls/bispin.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace tolvane {
+namespace {
+
+// The plug-in forces '.' as the decimal separator of its number format.
+constexpr wchar_t kDecimalSeparator = L'.';
+constexpr unsigned MB_OK = 0;
+constexpr uint16_t VK_UP = 0x26, VK_DOWN = 0x28;
+constexpr int VK_CONTROL = 0x11;
+
+std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+}  // namespace
+
+std::wstring FormatGeneral(double x, int digits) {
+  if (std::isnan(x)) return L"NAN";
+  if (std::isinf(x)) return x < 0 ? L"-INF" : L"INF";
+  if (digits < 1) digits = 1;
+  if (digits > 17) digits = 17;
+  if (x == 0) return L"0";
+
+  // "%e" rounds to the digits correctly; only its digits and exponent are
+  // used, so the C locale's decimal point never reaches the text.
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*e", digits - 1, std::fabs(x));
+  const char* e = std::strchr(buf, 'e');
+  if (!e) return L"0";
+  std::string mant;
+  for (const char* p = buf; p < e; ++p)
+    if (*p >= '0' && *p <= '9') mant.push_back(*p);
+  int exp10 = std::atoi(e + 1);
+  while (mant.size() > 1 && mant.back() == '0') mant.pop_back();
+
+  std::string out = x < 0 ? "-" : "";
+  // Exponent form below 0.0001 (the standard conversion's real threshold:
+  // 0.00001 gives 1E-5) or with more integer digits than `digits`.
+  if (exp10 < -4 || exp10 >= digits) {
+    out += mant[0];
+    if (mant.size() > 1) out += "." + mant.substr(1);
+    out += "E" + std::to_string(exp10);
+  } else if (exp10 < 0) {
+    out += "0." + std::string(size_t(-exp10 - 1), '0') + mant;
+  } else if (mant.size() <= size_t(exp10) + 1) {
+    out += mant + std::string(size_t(exp10) + 1 - mant.size(), '0');
+  } else {
+    out += mant.substr(0, size_t(exp10) + 1) + "." + mant.substr(size_t(exp10) + 1);
+  }
+  return Widen(out);
+}
+
+bool ParseDecimal(const std::wstring& text, double& out) {
+  size_t i = 0, n = text.size();
+  while (i < n && text[i] == L' ') ++i;
+  std::string ascii;
+  if (i < n && (text[i] == L'+' || text[i] == L'-')) {
+    if (text[i] == L'-') ascii.push_back('-');
+    ++i;
+  }
+  size_t mantissaDigits = 0;
+  while (i < n && IsDigit(text[i])) { ascii.push_back(char(text[i++])); ++mantissaDigits; }
+  if (i < n && text[i] == L'.') {
+    ascii.push_back('.');
+    ++i;
+    while (i < n && IsDigit(text[i])) { ascii.push_back(char(text[i++])); ++mantissaDigits; }
+  }
+  if (mantissaDigits == 0) return false;
+  if (i < n && (text[i] == L'e' || text[i] == L'E')) {
+    ascii.push_back('e');
+    ++i;
+    if (i < n && (text[i] == L'+' || text[i] == L'-')) ascii.push_back(char(text[i++]));
+    size_t expDigits = 0;
+    while (i < n && IsDigit(text[i])) { ascii.push_back(char(text[i++])); ++expDigits; }
+    if (expDigits == 0) return false;
+  }
+  if (i != n) return false;  // anything left over
+  double v = 0;
+  auto r = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v);
+  if (r.ec != std::errc() || r.ptr != ascii.data() + ascii.size()) return false;
+  out = v;
+  return true;
+}
+
+TNumEdit::TNumEdit(tk::TComponent* owner) : tk::TCustomEdit(owner) { SetText(L"0"); }
+
+double TNumEdit::Limit(double x) const {
+  if (MinValue == MaxValue) return x;
+  if (x < MinValue) return MinValue;
+  if (x > MaxValue) return MaxValue;
+  return x;
+}
+
+double TNumEdit::GetValue() const {
+  std::wstring s = GetText();
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] <= L' ') ++b;
+  while (e > b && s[e - 1] <= L' ') --e;
+  s = s.substr(b, e - b);
+  bool firstReplaced = !s.empty() && (s[0] == L',' || s[0] == kDecimalSeparator);
+  for (wchar_t& c : s)
+    if (c == L',' || c == kDecimalSeparator) c = L'.';
+  if (firstReplaced) s.insert(s.begin(), L'0');
+  double x;
+  if (!ParseDecimal(s, x)) {
+    x = ErrValue;
+    if (!s.empty() && BeepError) platform::Beep(MB_OK);
+  }
+  return Limit(x);
+}
+
+int32_t TNumEdit::IntValue() const {
+  double v = GetValue();
+  if (std::isnan(v)) return 0;
+  if (v > 2147483647.0) v = 2147483647.0;
+  if (v < -2147483647.0) v = -2147483647.0;
+  return int32_t(std::nearbyint(v));  // default rounding: halves to even
+}
+
+void TNumEdit::SetValue(double x) {
+  Typed = false;
+  x = Limit(x);
+  std::wstring s = FormatGeneral(x, precision_ < 15 ? precision_ : 15);
+  if (AlwaysSign && x >= 0) s.insert(s.begin(), L'+');
+  // Padding only; a text in exponent form stays as it is, since "1E-6.00"
+  // would no longer read as a number.
+  bool exponentForm = s.find(L'E') != std::wstring::npos;
+  if (decimals_ > 0 && !exponentForm) {
+    size_t sep = s.find(kDecimalSeparator);
+    if (sep == std::wstring::npos && s.find(L'.') == std::wstring::npos &&
+        s.find(L',') == std::wstring::npos) {
+      s.push_back(kDecimalSeparator);
+      sep = s.size() - 1;
+    }
+    if (sep != std::wstring::npos)
+      while (int(s.size() - sep - 1) < decimals_) s.push_back(L'0');
+  }
+  SetText(s);  // fires OnChange only when the text differs
+}
+
+void TNumEdit::SetPrecision(int n) {
+  if (n == precision_) return;
+  precision_ = n;
+  SetValue(GetValue());
+}
+
+void TNumEdit::SetDecimals(int n) {
+  if (n == decimals_) return;
+  decimals_ = n;
+  SetValue(GetValue());
+}
+
+bool TNumEdit::AcceptsChar(wchar_t c) const {
+  bool ok = c == L'+' || c == L'-' || IsDigit(c) ||
+            (!AlwaysInteger && (c == L'.' || c == L',' || c == kDecimalSeparator)) ||
+            (c < 32 && c != 13);
+  if (!EditorEnabled && (c >= 32 || c == 8)) ok = false;
+  return ok;
+}
+
+void TNumEdit::KeyPress(wchar_t& key) {
+  if (AcceptsChar(key)) {
+    Typed = true;
+    tk::TCustomEdit::KeyPress(key);
+    return;
+  }
+  if (key == 13 && OnConfirm) OnConfirm(this);
+  if (BeepError && key != 13) platform::Beep(MB_OK);
+  key = 0;
+}
+
+void TNumEdit::KeyDown(uint16_t& key, tk::TShiftState shift) {
+  if (key == VK_UP) StepUp();
+  else if (key == VK_DOWN) StepDown();
+  tk::TCustomEdit::KeyDown(key, shift);
+}
+
+void TNumEdit::Step(bool up) {
+  if (ReadOnly()) {
+    platform::Beep(MB_OK);
+    return;
+  }
+  StepUpRequested = up;
+  bool ctrl = platform::KeyDown(VK_CONTROL);
+  if (OnIncDecClick) {
+    OnIncDecClick(this);
+    return;
+  }
+  double k = ctrl ? 5 : 1;
+  double d = StepMultiplier() * Increment * k;
+  SetValue(GetValue() + (up ? d : -d));
+}
+
+}  // namespace tolvane

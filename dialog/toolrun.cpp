@@ -1,0 +1,115 @@
+#include "dialog/toolrun.h"
+
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/process.h"
+#include "toolkit/classes.h"
+
+namespace tolvane {
+namespace {
+
+// Leading and trailing characters up to code 32 removed.
+std::wstring Trim(const std::wstring& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] <= L' ') ++b;
+  while (e > b && s[e - 1] <= L' ') --e;
+  return s.substr(b, e - b);
+}
+
+bool Contains(const std::wstring& s, const wchar_t* what) { return s.find(what) != std::wstring::npos; }
+
+}  // namespace
+
+int ParsePercent(const std::wstring& text) {
+  std::wstring digits;
+  for (wchar_t c : text) {
+    if (c == L'.' || c == L',' || c == L'%' || c == L'\0') break;
+    if (c >= L'0' && c <= L'9') digits.push_back(c);
+  }
+  if (digits.empty()) return -1;
+  long long v = 0;
+  for (wchar_t c : digits) {
+    v = v * 10 + (c - L'0');
+    if (v > 2147483647LL) return -1;
+  }
+  return int(v);
+}
+
+std::wstring TextBetween(const std::wstring& text, const std::wstring& first,
+                         const std::wstring& last) {
+  size_t at = text.find(first);
+  if (at == std::wstring::npos) return L"";
+  size_t i = at + first.size();
+  size_t j = text.find(last, i);
+  if (j == std::wstring::npos || j <= i) return L"";
+  return text.substr(i, j - i);
+}
+
+ChunkAction HandleChunk(const std::wstring& chunk, int pageIndex, int bxtModelIndex) {
+  ChunkAction a;
+  std::wstring text = Trim(chunk);
+  if (text.empty()) return a;
+
+  // Three blanks in front: four characters stand before any percent sign.
+  std::wstring padded = L"   " + text;
+  size_t percent = padded.find(L'%');
+  if (percent != std::wstring::npos) {
+    size_t from = percent >= 4 ? percent - 4 : 0;
+    int p = ParsePercent(Trim(padded.substr(from, percent - from)));
+    if (p >= 0) a.progress = p;
+    return a;  // a progress chunk is never logged
+  }
+
+  if (Contains(text, L"__/") || Contains(text, L" __") || Contains(text, L"/ /")) {
+    a.dropped = true;
+    return a;
+  }
+  if (Contains(text, L"written") && Contains(text, L"success")) text = L"=== 100% ===";
+  a.logged = true;
+  a.logText = text;
+
+  if (pageIndex == 0 && bxtModelIndex == 0) {
+    std::wstring v = TextBetween(text, L"ML version ", L",");
+    if (!v.empty() && v.size() <= 4) {
+      v = Trim(v);
+      if (v == L"5") v = L"5.0";
+      a.setModelLabel = true;
+      a.modelCaption = L"( " + v + L" )";
+      a.modelLabelVisible = bxtModelIndex == 0;
+    }
+  }
+  return a;
+}
+
+int RunProcess(const std::wstring& commandLine, const std::wstring& workingFolder,
+               tk::TStrings* logLines, const RunSink& sink) {
+  platform::ChildProcess child;
+  if (!child.Start(commandLine, workingFolder)) return kRunNotStarted;
+  try {
+    char buffer[512];
+    for (;;) {
+      size_t n = child.Read(buffer, sizeof buffer - 1);
+      if (n == 0) break;
+      buffer[n] = '\0';
+      // The chunk's text ends at its first zero byte.
+      std::wstring text = platform::FromAnsi(buffer, std::strlen(buffer));
+      int page = sink.pageIndex ? sink.pageIndex() : 0;
+      int model = sink.bxtModelIndex ? sink.bxtModelIndex() : 0;
+      ChunkAction a = HandleChunk(text, page, model);
+      if (a.dropped) continue;
+      if (a.progress >= 0 && sink.setProgress) sink.setProgress(a.progress);
+      if (a.logged && logLines) logLines->Add(a.logText);
+      if (a.setModelLabel && sink.setModelLabel) sink.setModelLabel(a.modelCaption, a.modelLabelVisible);
+      if (sink.processMessages) sink.processMessages();
+      platform::SleepMs(10);
+    }
+    child.Wait();
+  } catch (...) {
+    // The handles are closed by child's destructor; the process is left alone.
+    return kRunCommFailure;
+  }
+  return kRunDone;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,59 @@
+// Running rc-astro.exe: the child process is read chunk by chunk (one pipe read
+// of at most 511 bytes each), and every chunk becomes gauge progress, log lines
+// or nothing by the rules of HandleChunk.
+#pragma once
+#include <functional>
+#include <string>
+
+namespace tk {
+class TStrings;
+}
+
+namespace tolvane {
+
+// Digits of text up to the first '.', ',', '%' or zero character, others
+// skipped, as an integer; -1 when there are none or they do not fit.
+int ParsePercent(const std::wstring& text);
+
+// The text between the first occurrence of first and the next occurrence of
+// last after it; empty when either is missing or nothing lies between.
+std::wstring TextBetween(const std::wstring& text, const std::wstring& first,
+                         const std::wstring& last);
+
+// What one chunk of tool output asks of the dialog.
+struct ChunkAction {
+  int progress = -1;           // >= 0: the gauge's new progress
+  bool logged = false;         // logText goes to the log (line breaks make lines)
+  std::wstring logText;
+  bool setModelLabel = false;  // LabModel gets modelCaption and modelLabelVisible
+  std::wstring modelCaption;
+  bool modelLabelVisible = false;
+  bool dropped = false;        // banner art: nothing shown, messages not dispatched
+};
+
+// The rules for one chunk (already decoded). pageIndex is PCMain's active
+// page, bxtModelIndex CBBxtModel's item index, both read at this chunk.
+ChunkAction HandleChunk(const std::wstring& chunk, int pageIndex, int bxtModelIndex);
+
+// What RunProcess reads from and writes to the dialog. Every member may be empty.
+struct RunSink {
+  std::function<void(int)> setProgress;
+  std::function<void(const std::wstring& caption, bool visible)> setModelLabel;
+  std::function<int()> pageIndex;
+  std::function<int()> bxtModelIndex;
+  std::function<void()> processMessages;
+};
+
+enum : int {
+  kRunDone = 0,          // started, read to the end, ended
+  kRunNotStarted = 1,    // the process was not created
+  kRunCommFailure = 2,   // a failure while its output was read or handled
+};
+
+// Runs commandLine hidden in workingFolder (empty: ours), appends its output
+// to logLines (may be null) and reports through sink. After every chunk that is
+// not banner art, waiting messages are dispatched and the thread sleeps 10 ms.
+int RunProcess(const std::wstring& commandLine, const std::wstring& workingFolder,
+               tk::TStrings* logLines, const RunSink& sink);
+
+}  // namespace tolvane
