@@ -6,7 +6,7 @@
 #include <cstring>
 #include <functional>
 
-#include "imaging/clamp.h"
+#include "platform/rounding.h"
 #include "imaging_test_util.h"
 
 using namespace tolvane;

@@ -1,4 +1,4 @@
-// Limiting and rounding of reals, shared by the image conversions.
+// Limiting and rounding of reals, shared by the image conversions, the controls and the dialog.
 // Rounding is always to the nearest integer with halves to the even neighbour,
 // done arithmetically so that it does not depend on the FPU's rounding mode
 // (a host may change that).
@@ -28,6 +28,8 @@ inline double RoundHalfEven(double value) {
   if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0)) whole += 1;
   return double(whole);
 }
+
+inline int RoundInt(double value) { return int(RoundHalfEven(value)); }
 
 // value limited to at most hi, then to at least lo, then rounded halves to even.
 // NaN has no place in the range: it becomes 0 (limited to the range).
