@@ -45,21 +45,12 @@ void PaintEditFrames(tk::TControl& c, tk::TMessage& m) {
   m.Handled = true;
 }
 
-// The frame colours follow the button face, which only a system colour change
-// moves; the toolkit repaints the client area then, the frame is ours to renew.
-void RedrawFrame(tk::TControl& c) {
-  RedrawWindow(H(&c), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
-}
-
-// The edit-like classes: the frames on WM_NCPAINT (true: answered), and
-// after the toolkit's handling of a system colour change, a frame repaint.
+// The edit-like classes: the frames on WM_NCPAINT (true: answered). A system
+// colour change repaints every window, frames included.
 bool AnswerNcPaint(tk::TControl& c, tk::TMessage& m) {
   if (m.Msg != WM_NCPAINT || !Skinned(c)) return false;
   PaintEditFrames(c, m);
   return true;
-}
-void AfterMessage(tk::TControl& c, const tk::TMessage& m) {
-  if (m.Msg == tk::CM_SYSCOLORCHANGE && Skinned(c)) RedrawFrame(c);
 }
 
 void PaintOverCombo(tk::TControl& c) {
@@ -140,19 +131,16 @@ void TComboBox::WndProc(tk::TMessage& m) {
 void TEdit::WndProc(tk::TMessage& m) {
   if (AnswerNcPaint(*this, m)) return;
   tk::TEdit::WndProc(m);
-  AfterMessage(*this, m);
 }
 
 void TMemo::WndProc(tk::TMessage& m) {
   if (AnswerNcPaint(*this, m)) return;
   tk::TMemo::WndProc(m);
-  AfterMessage(*this, m);
 }
 
 void TNumEdit::WndProc(tk::TMessage& m) {
   if (AnswerNcPaint(*this, m)) return;
   tolvane::TNumEdit::WndProc(m);
-  AfterMessage(*this, m);
 }
 
 }  // namespace skin

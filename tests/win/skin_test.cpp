@@ -181,6 +181,19 @@ TEST_F(SkinForm, SelectingAnotherTabMovesTheRaisedTab) {
   EXPECT_NE(At(s, pages, tab0.left + 3, tab0.bottom), face);
 }
 
+TEST_F(SkinForm, ComboKeepsItsOverlayWhenFocusedAndOpened) {
+  const Theme& t = kThemes[0];
+  Use(t);
+  combo->SetFocus();
+  SendMessageW(H(combo), CB_SHOWDROPDOWN, TRUE, 0);
+  SendMessageW(H(combo), CB_SHOWDROPDOWN, FALSE, 0);
+  testwin::PumpMessages();
+  EXPECT_EQ(GetFocus(), H(combo));
+  testwin::Shot s = testwin::CaptureClient(H(form));
+  EXPECT_EQ(At(s, combo, 0, 5), t.shadow);
+  EXPECT_EQ(At(s, combo, 1, 5), t.comboInner);
+}
+
 TEST_F(SkinForm, InactiveComboAndEditChangeOnlyColour) {
   SetControlsEnabled({combo, number, memo}, false);
   testwin::PumpMessages();
