@@ -214,7 +214,8 @@ void SetControlEnabled(tk::TControl* control, bool enabled) {
   } else if (Is<skin::TEdit>(control) || Is<skin::TMemo>(control) || Is<skin::TComboBox>(control)) {
     SetColours(control, enabled);
   }
-  // HOOK(bitmap buttons): once controls/ has TXMButton and TSMyButton, their row goes here:
+  // HOOK(bitmap buttons): TXMButton and TSMyButton are not in controls/ yet. When they are,
+  // include controls/xmbutton.h and controls/speedbutton.h and add their row here:
   //   else if (Is<TXMButton>(control) || Is<TSMyButton>(control)) control->SetEnabled(enabled);
 }
 
