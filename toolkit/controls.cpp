@@ -197,6 +197,10 @@ void TControl::CreateParams(TCreateParams& p) {
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
+  // Windows first, while the children are whole: a focused child's window
+  // hands the focus to its parent as it goes, which must not be a control
+  // already half destroyed.
+  DestroyHandle();
   if (TForm* f = ParentForm()) f->ControlDestroying_(this);
   // Children go with their parent, as the framework does.
   while (!controls_.empty()) delete controls_.back();

@@ -194,6 +194,20 @@ TEST_F(SkinForm, ComboKeepsItsOverlayWhenFocusedAndOpened) {
   EXPECT_EQ(At(s, combo, 1, 5), t.comboInner);
 }
 
+// Regression: the focus of a control nested in a tab sheet used to move to its
+// dying parents while the form was destroyed, entering half-destroyed controls.
+TEST_F(SkinForm, DestroyingTheFormWithANestedControlFocusedEntersNothing) {
+  int enters = 0;
+  for (tk::TWinControl* c : std::vector<tk::TWinControl*>{group, pages->Pages(0), pages})
+    c->OnEnter = [&](tk::TObject*) { ++enters; };
+  number->SetFocus();
+  testwin::PumpMessages();
+  ASSERT_EQ(GetFocus(), H(number));
+  delete form;
+  form = nullptr;
+  EXPECT_EQ(enters, 0);
+}
+
 TEST_F(SkinForm, InactiveComboAndEditChangeOnlyColour) {
   SetControlsEnabled({combo, number, memo}, false);
   testwin::PumpMessages();
