@@ -66,8 +66,8 @@ void PaintOverCombo(tk::TControl& c) {
   HDC mem = static_cast<HDC>(buffer.Handle());
   BitBlt(mem, 0, 0, w, ht, dc, 0, 0, SRCCOPY);
   GdiFlush();
-  const bool leftToRight = c.DrawTextBiDiModeFlagsReadingOnly() == 0;
-  PaintComboOverlay(*buffer.Canvas(), w, ht, platform::SystemMetric(SM_CXHTHUMB), leftToRight);
+  // The toolkit lays every control out left to right: the button is on the right.
+  PaintComboOverlay(*buffer.Canvas(), w, ht, platform::SystemMetric(SM_CXHTHUMB), true);
   BitBlt(dc, 0, 0, w, ht, mem, 0, 0, SRCCOPY);
   ReleaseDC(h, dc);
 }
