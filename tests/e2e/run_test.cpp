@@ -84,12 +84,13 @@ TEST_F(RunTest, MonochromeTwelveBitThroughBlurXterminator) {
   in[5] = 4095;
   host_->SetMono(w, h, in);
   Run(0);
-  EXPECT_EQ(host_->Commands(), (std::vector<int>{16, 1, 0, 0, 0, 8, 2}));
+  const std::wstring log = host_->LogText();
+  ASSERT_EQ(host_->Commands(), (std::vector<int>{16, 1, 0, 0, 0, 8, 2})) << std::string(log.begin(), log.end());
   const float scale = 16;
   for (int i = 0; i < w * h; ++i) {
     double s = std::floor(To16(in[size_t(i)], scale) / 2);  // the tool's integer halving
     float want = float(RoundEven(s * double(1.0f / scale)));
-    ASSERT_EQ(host_->Plane(0)[size_t(i)], want) << i;
+    ASSERT_EQ(host_->Plane(0)[size_t(i)], want) << i << "\n" << std::string(log.begin(), log.end());
   }
   EXPECT_TRUE(LogHas(L"Opening BlurXterminator ..."));
   EXPECT_TRUE(LogHas(L"  bxt --ss 0.5 --ash 0.0 --nsd 0.0 --ansp --sn 0.5 --overlap 0.2 --overwrite"));
