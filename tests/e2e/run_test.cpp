@@ -64,7 +64,8 @@ class RunTest : public ::testing::Test {
     EXPECT_EQ(CountTempFiles(), tempBefore_) << "temporary files left behind";
   }
   void Run(int page) {
-    if (page != 0) ASSERT_TRUE(host_->SelectPage(page));
+    // Always choose the page: a settings file of an earlier run may have left another.
+    ASSERT_TRUE(host_->SelectPage(page));
     host_->ClearCalls();
     EXPECT_EQ(host_->SendStart(), 1);
     host_->Pump();
