@@ -269,7 +269,7 @@ TEST_F(Controls2Form, ButtonsInLightAndDarkColours) {
               faded.Canvas()->GetPixel(j % 16, j / 16));
 
     // Speed buttons: latched (sunken), raised with a gradient, FlatEx at rest.
-    EXPECT_EQ(At(s, speed[0], 3, 3), ColorAdd(face, tk::RGB(36, 52, 36)));
+    EXPECT_EQ(At(s, speed[0], 3, 3), ColorAdd(face, 36u | 52u << 8 | 36u << 16));
     EXPECT_EQ(At(s, speed[0], 0, 10), ColorSubGray(face, 32));
     EXPECT_EQ(At(s, speed[1], 3, 20), face);
     EXPECT_EQ(At(s, speed[1], 0, 10), ColorAddGray(face, 16));
