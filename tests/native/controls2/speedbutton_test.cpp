@@ -237,6 +237,21 @@ TEST_F(SpeedButton, DisabledStateAndFadedGlyph) {
   EXPECT_EQ(a->State(), State::bsExclusive);  // latched buttons come back down
 }
 
+TEST_F(SpeedButton, NewGlyphReplacesTheDisabledImage) {
+  tk::TBitmap g(16, 16);
+  g.Canvas()->Brush.Color = kRed;
+  g.Canvas()->FillRect({0, 0, 16, 16});
+  g.Canvas()->SetPixel(0, 0, tk::clWhite);
+  a->SetGlyph(&g);
+  a->SetEnabled(false);
+  g.Canvas()->Brush.Color = kBlue;
+  g.Canvas()->FillRect({1, 1, 16, 16});
+  a->SetGlyph(&g);
+  a->Repaint();
+  // Not the faded red of the old glyph.
+  EXPECT_EQ(a->DisabledImage().Canvas()->GetPixel(5, 5), RGB(180, 180, (255 + 720) / 4));
+}
+
 TEST_F(SpeedButton, AcceleratorClicks) {
   a->SetCaption(L"&Go");
   EXPECT_EQ(a->Perform(CM_DIALOGCHAR, L'g', 0), 1);
