@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "controls/clamp.h"
+#include "platform/rounding.h"
 #include "controls/drawing.h"
 
 namespace tolvane {
@@ -57,7 +57,7 @@ void TMyGauge::SetBackColor(tk::TColor c) {
   Repaint();
 }
 
-// Single precision, as the bar end is specified.
+// Single precision: the bar end rounds as the float computation does.
 float TMyGauge::Fraction() const {
   if (minValue_ >= maxValue_) return 0.0f;
   int p = Clamp(progress_, minValue_, maxValue_);

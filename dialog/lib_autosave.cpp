@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "controls/checkbox.h"
 #include "platform/file.h"
 #include "platform/platform.h"
 #include "toolkit/stdctrls.h"
@@ -164,6 +165,11 @@ void TAutosaver::RestoreControl(TComponent* form, const std::wstring& componentN
       cb->SetChecked(n != 0);
       return;
     }
+    // The library's own check box and radio button.
+    if (auto* cb = dynamic_cast<TMyCheckControl*>(c)) {
+      cb->SetChecked(n != 0);
+      return;
+    }
     if (auto* combo = dynamic_cast<TComboBox*>(c)) {
       combo->SetItemIndex(n);
       return;
@@ -179,6 +185,7 @@ void TAutosaver::StoreForm(TComponent* form) {
     std::wstring value = kNoData;
     if (auto* e = dynamic_cast<TCustomEdit*>(c)) value = e->GetText();
     if (auto* cb = dynamic_cast<TCheckBox*>(c)) value = cb->Checked() ? L"1" : L"0";
+    if (auto* cb = dynamic_cast<TMyCheckControl*>(c)) value = cb->Checked() ? L"1" : L"0";
     if (auto* combo = dynamic_cast<TComboBox*>(c)) value = std::to_wstring(combo->ItemIndex());
     if (value == kNoData) continue;
     SetEntry(EncodeKey(formName, UpperAscii(c->Name)), value);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "controls/drawing.h"
 #include "platform/dynlib.h"
 #include "platform/platform.h"
 
@@ -25,10 +26,7 @@ DwmBinding SystemDwmBinding() {
   b.loadLibrary = [](const std::wstring& n) { return platform::LoadLib(n); };
   b.getProc = [](void* lib, const char* n) { return platform::GetSymbol(lib, n); };
   b.freeLibrary = [](void* lib) { platform::FreeLib(lib); };
-  b.windowsBuild = [] {
-    uint32_t v = platform::QueryWindowsBuild();
-    return v ? v : 5000u;  // a failed query counts as an old system
-  };
+  b.windowsBuild = [] { return uint32_t(WindowsBuild()); };
   b.setAttribute = [](void* fn, void* w, uint32_t a, const void* v, uint32_t s) {
     return platform::CallSetWindowAttribute(fn, w, a, v, s);
   };

@@ -176,6 +176,18 @@ TEST_F(ControlsForm, CheckBoxClicksAndSpaces) {
   EXPECT_EQ(clicks, 2);
 }
 
+TEST_F(ControlsForm, CheckBoxDoubleClickIsTwoClicks) {
+  int clicks = 0;
+  box->OnClick = [&](tk::TObject*) { ++clicks; };
+  const LPARAM at = MAKELPARAM(5, 5);
+  SendMessageW(H(box), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(H(box), WM_LBUTTONUP, 0, at);
+  SendMessageW(H(box), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  SendMessageW(H(box), WM_LBUTTONUP, 0, at);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_FALSE(box->Checked());
+}
+
 TEST_F(ControlsForm, RadioClickOnTheCheckedButtonIsSilent) {
   int clicks = 0;
   radio->OnClick = [&](tk::TObject*) { ++clicks; };

@@ -102,8 +102,9 @@ TEST_F(CheckTest, PaintsBoxCaptionAndFocusFrame) {
   box->SetFocus();  // repaints with the focus frame
   EXPECT_EQ(At(box, 17, 0), Grey(240 ^ 0xFF));
   EXPECT_EQ(At(box, 18, 0), Grey(240));
-  int right = 19 + box->Buffer().Canvas()->TextWidth(L"Lunar") + 2 - 1;
-  EXPECT_EQ(At(box, right, 16), ((right - 17) + 16) % 2 == 0 ? Grey(15) : Grey(240));
+  // "Lunar" is 30 pixels wide in the stand-in font: the frame's last column is 50.
+  EXPECT_EQ(At(box, 50, 15), Grey(15));
+  EXPECT_EQ(At(box, 51, 15), Grey(240));
   form.FocusControl_(nullptr);  // focus lost: the frame is wiped
   EXPECT_EQ(At(box, 17, 0), Grey(240));
 }
