@@ -8,6 +8,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/platform.h"
+#include "platform/rounding.h"
 
 namespace tolvane {
 namespace {
@@ -142,7 +143,7 @@ int32_t TNumEdit::IntValue() const {
   if (std::isnan(v)) return 0;
   if (v > 2147483647.0) v = 2147483647.0;
   if (v < -2147483647.0) v = -2147483647.0;
-  return int32_t(std::nearbyint(v));  // default rounding: halves to even
+  return int32_t(RoundHalfEven(v));  // whatever rounding mode the host left
 }
 
 void TNumEdit::SetValue(double x) {
