@@ -11,15 +11,11 @@
 #include <vector>
 
 #include "host.h"
+#include "scratch_settings.h"
 
 namespace {
 
-std::wstring BinFolder() {
-  wchar_t buf[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
-  std::wstring p(buf, n);
-  return p.substr(0, p.find_last_of(L"\\/") + 1);
-}
+using e2e::BinFolder;
 
 double RoundEven(double v) { return std::nearbyint(v); }  // default rounding: halves to even
 
@@ -72,6 +68,7 @@ class RunTest : public ::testing::Test {
   }
   bool LogHas(const std::wstring& s) { return host_->LogText().find(s) != std::wstring::npos; }
 
+  e2e::ScratchSettings settings_;
   std::unique_ptr<host::StandInHost> host_;
   int tempBefore_ = 0;
 };
