@@ -98,10 +98,14 @@ TEST_F(StandIn, UnreadableInputGivesNoResult) {
 }
 
 TEST_F(StandIn, NxtMirrorsRowsAndSwapsRedAndBlueOfFloatRgb) {
+  // Kept in memory as floats, so a 387 build compares rounded values.
+  FIRGBF v[2][3];
   FIBITMAP* b = FreeImage_AllocateT(FIT_RGBF, 3, 2, 96);
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 3; ++x)
-      reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(b, y))[x] = {0.1f * x, 0.2f + y, 0.5f * x + y};
+    for (int x = 0; x < 3; ++x) {
+      v[y][x] = {0.1f * x, 0.2f + y, 0.5f * x + y};
+      reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(b, y))[x] = v[y][x];
+    }
   WriteInput(b);
   EXPECT_EQ(Run(L"nxt --dn 0.9 --it 2 --overlap 0.2 --overwrite"), 0);
   FIBITMAP* r = FreeImage_LoadU(FIF_TIFF, out.c_str(), 0);
@@ -110,10 +114,10 @@ TEST_F(StandIn, NxtMirrorsRowsAndSwapsRedAndBlueOfFloatRgb) {
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) {
       FIRGBF p = reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(r, y))[x];
-      int m = 2 - x;
-      EXPECT_EQ(p.red, 0.5f * m + y);
-      EXPECT_EQ(p.green, 0.2f + y);
-      EXPECT_EQ(p.blue, 0.1f * m);
+      const FIRGBF& m = v[y][2 - x];
+      EXPECT_EQ(p.red, m.blue);
+      EXPECT_EQ(p.green, m.green);
+      EXPECT_EQ(p.blue, m.red);
     }
   FreeImage_Unload(r);
 }
