@@ -204,6 +204,13 @@ TEST(RunProcess, ReadsPageAndModelAtEachChunk) {
   EXPECT_EQ(r.labels, (std::vector<std::wstring>{L"( 5.0 )"}));
 }
 
+TEST(RunProcess, FailureTexts) {
+  EXPECT_EQ(RunFailureText(kRunNotStarted, L"rc-astro.exe"), L"ERROR: cannot launch: rc-astro.exe");
+  EXPECT_EQ(RunFailureText(kRunCommFailure, L"rc-astro.exe"),
+            L"ERROR: cannot communicate with rc-astro software");
+  EXPECT_EQ(RunFailureText(kRunDone, L"rc-astro.exe"), L"");
+}
+
 TEST(ChildProcess, ReportsExitCodeAndStdinIsOurs) {
   platform::ChildProcess child;
   ASSERT_TRUE(child.Start(L"sh -c 'exit 7'", L""));
