@@ -4,41 +4,38 @@
 // labels and group boxes belong to the dialog's layout, not here.
 #pragma once
 #include "controls/bispin.h"
+#include "controls/checkbox.h"
+#include "dialog/lib_autosave.h"
 #include "toolkit/stdctrls.h"
 
 namespace tolvane {
 
-// The control library's painted check box takes this place in the dialog.
-using TParamCheckBox = tk::TCheckBox;
-
-// Mark of the controls whose values the settings store keeps.
-constexpr intptr_t kPersistTag = 12345;
 
 struct TolvaneParameters {
   // Page 0 "BlurXterm": stellar objects, non-stellar objects, options.
   TNumEdit* EdSteSharpen = nullptr;
   TNumEdit* EdSteHalos = nullptr;
-  TParamCheckBox* CBCorrectOnly = nullptr;
+  TMyChkBox* CBCorrectOnly = nullptr;
   TNumEdit* EdNonDiam = nullptr;
-  TParamCheckBox* CBAutoNon = nullptr;
+  TMyChkBox* CBAutoNon = nullptr;
   TNumEdit* EdNonSharpen = nullptr;
-  TParamCheckBox* CBLunar = nullptr;
+  TMyChkBox* CBLunar = nullptr;
   tk::TComboBox* CBBxtModel = nullptr;
   TNumEdit* EdOverlapBxt = nullptr;
-  TParamCheckBox* CBCpuBxt = nullptr;
+  TMyChkBox* CBCpuBxt = nullptr;
 
   // Page 1 "NoiseXterm".
   TNumEdit* EdStre = nullptr;
   TNumEdit* EdIter = nullptr;
   tk::TComboBox* CBModelNXT = nullptr;
   TNumEdit* EdOverlapNxt = nullptr;
-  TParamCheckBox* CBCpuNxt = nullptr;
-  TParamCheckBox* CBFreqSep = nullptr;
+  TMyChkBox* CBCpuNxt = nullptr;
+  TMyChkBox* CBFreqSep = nullptr;
   TNumEdit* EdScaleFreq = nullptr;
   TNumEdit* EdH = nullptr;
   TNumEdit* EdL = nullptr;
   // Page 1, group "Luminance/Chrominance".
-  TParamCheckBox* CBLumCro = nullptr;
+  TMyChkBox* CBLumCro = nullptr;
   TNumEdit* EdLum = nullptr;
   TNumEdit* EdLumH = nullptr;
   TNumEdit* EdLumL = nullptr;
@@ -48,7 +45,7 @@ struct TolvaneParameters {
 
   // Page 2 "StarXterm".
   TNumEdit* EdOverlapSxt = nullptr;
-  TParamCheckBox* CBCpuSxt = nullptr;
+  TMyChkBox* CBCpuSxt = nullptr;
   // Hidden: the page that was active when the dialog was last destroyed.
   TNumEdit* EdPageIndex = nullptr;
 

@@ -3,32 +3,21 @@
 #pragma once
 #include <string>
 
+#include "controls/bmpdat.h"
+#include "controls/gauge.h"
+#include "controls/track.h"
+#include "dialog/parameters.h"
 #include "toolkit/forms.h"
 #include "toolkit/stdctrls.h"
 
 namespace tolvane {
-
-// Stand-in progress bar until the control library's gauge takes its place.
-class TPlainGauge : public tk::TGraphicControl {
- public:
-  explicit TPlainGauge(tk::TComponent* owner) : tk::TGraphicControl(owner) {}
-  int MaxValue = 100;
-  int Progress() const { return progress_; }
-  void SetProgress(int p);
-
- protected:
-  void Paint() override;
-
- private:
-  int progress_ = 0;
-};
 
 // Codes of window message 1044 (WM_USER + 20), both parameters alike.
 constexpr unsigned kRemoteMessage = 1044;
 constexpr uintptr_t kRemoteStart = 1021;
 constexpr uintptr_t kRemoteBusy = 1022;
 
-class TFormTolvane : public tk::TForm {
+class TFormTolvane : public tk::TForm, public TolvaneParameters {
  public:
   explicit TFormTolvane(tk::TComponent* owner);
   ~TFormTolvane() override;
@@ -38,25 +27,50 @@ class TFormTolvane : public tk::TForm {
   tk::TTabSheet* TSNxt;
   tk::TTabSheet* TSSxt;
   tk::TMemo* MemoLog;
-  TPlainGauge* GauLog;
+  TMyGauge* GauLog;
   tk::TButton* ButStart;
   tk::TButton* ButHelp;
+  TBMPDat* BMPLight;
+  TBMPDat* BMPDark;
+
+  tk::TGroupBox *GBStellar, *GBNonStellar, *GBOptions, *GroupBox1, *GroupBox2, *GroupBox3;
+  TMXTrack *TBSteSharpen, *TbSteHalos, *TBNonDiam, *TBNonSharpen;
+  tk::TLabel *LabCorrectOnly, *LabModel, *Label13, *Label2, *Label4, *Label5, *Label12, *Label3, *Label6,
+      *Label10, *Label11, *LabLum, *LabLumH, *LabLumL, *Label7, *Label8, *Label9, *Label1;
+  tk::TStaticText *StaticText1, *StaticText2, *StaticText3, *StaticText4;
 
   std::wstring TempFolder;      // system temporary folder with a trailing delimiter
   std::wstring TempInputFile;   // last run's input file
   std::wstring TempOutputFile;  // last run's result file
-  std::wstring SettingsFolder;
+  std::wstring SettingsFolder;  // where Tolvane.ini lives
 
   void FormCreate(tk::TObject* sender);
   void FormDestroy(tk::TObject* sender);
   void FormShow(tk::TObject* sender);
+  void SaveSettings();
   void ButStartClick(tk::TObject* sender);
+  void ButHelpClick(tk::TObject* sender);
+  void TBSteSharpenChange(tk::TObject* sender);
+  void EdSteSharpenChange(tk::TObject* sender);
+  void TbSteHalosChange(tk::TObject* sender);
+  void EdSteHalosChange(tk::TObject* sender);
+  void TBNonDiamChange(tk::TObject* sender);
+  void EdNonDiamChange(tk::TObject* sender);
+  void TBNonSharpenChange(tk::TObject* sender);
+  void EdNonSharpenChange(tk::TObject* sender);
+  void CBFreqSepClick(tk::TObject* sender);
+  void CBBxtModelChange(tk::TObject* sender);
+  void CBModelNXTChange(tk::TObject* sender);
+  void ApplyEnablingRules();
 
   bool RunInProgress() const { return running_; }
   void WndProc(tk::TMessage& m) override;
 
  private:
+  void CreateLayout();
+  void WireEvents();
   void LaunchTool();
+  int RunProcess(const std::wstring& commandLine, const std::wstring& workingFolder);
   bool running_ = false;
 };
 
@@ -64,5 +78,7 @@ class TFormTolvane : public tk::TForm {
 extern TFormTolvane* FormTolvane;
 
 std::wstring GetTempFolder();
+// The settings file name beside SettingsFolder.
+constexpr const wchar_t* kSettingsFileName = L"Tolvane.ini";
 
 }  // namespace tolvane

@@ -28,7 +28,13 @@ for t in "${targets[@]}"; do
       bash scripts/build-freeimage.sh "$triple"
       cmake -S . -B "build/$t" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=Release \
         -DTOLVANE_FREEIMAGE_DIR="$(freeimage_dir "$triple")" >/dev/null
-      cmake --build "build/$t" -j"$JOBS" ;;
+      cmake --build "build/$t" -j"$JOBS"
+      # The folder a user copies beside the host: plug-in, its FreeImage, the read-me.
+      rm -rf "dist/$t"
+      mkdir -p "dist/$t"
+      cp "build/$t/bin/tolvane.dll" "dist/$t/"
+      cp "$(freeimage_dir "$triple")"/bin/*.dll "dist/$t/"
+      cp docs/Tolvane-Readme.htm "dist/$t/" ;;
     *) echo "build.sh: unknown target $t" >&2; exit 2 ;;
   esac
 done

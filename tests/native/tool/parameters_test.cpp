@@ -81,7 +81,7 @@ TEST_F(Params, EveryNumericEditAsListed) {
 }
 
 TEST_F(Params, SwitchesAndListsAsListed) {
-  struct { TParamCheckBox* box; const wchar_t* name; const wchar_t* caption; bool checked; int page; } boxes[] = {
+  struct { TMyChkBox* box; const wchar_t* name; const wchar_t* caption; bool checked; int page; } boxes[] = {
       {CBCorrectOnly, L"CBCorrectOnly", L"Correct PSF", false, 0},
       {CBAutoNon, L"CBAutoNon", L"Automatic", true, 0},
       {CBLunar, L"CBLunar", L"Lunar/ planetary mode", false, 0},

@@ -1,0 +1,107 @@
+// The run Start performs: measure and scale the host image, write it, run the
+// tool on it, read its result back, and clean up.
+#include "dialog/host_callback.h"
+#include "dialog/run_math.h"
+#include "dialog/toolargs.h"
+#include "dialog/toolrun.h"
+#include "dialog/unit1.h"
+#include "imaging/result_reader.h"
+#include "imaging/tiff_writer.h"
+#include "platform/platform.h"
+
+namespace tolvane {
+
+using namespace tk;
+
+void TFormTolvane::ButStartClick(TObject*) {
+  if (running_) return;
+  running_ = true;
+  FormShow(this);
+
+  const intptr_t image = CallHost(hcCurrentImage, kCurrentImageSelector, 0, 0);
+  if (image == 0) {
+    MemoLog->Lines()->Clear();
+    MemoLog->Lines()->Add(L"Please open an image.");
+    running_ = false;
+    return;
+  }
+  int32_t width = 0, height = 0;
+  CallHost(hcGetSize, image, reinterpret_cast<intptr_t>(&width), reinterpret_cast<intptr_t>(&height));
+  float* plane0 = nullptr;
+  float* plane2 = nullptr;
+  float* plane3 = nullptr;
+  CallHost(hcGetPlane, image, reinterpret_cast<intptr_t>(&plane0), 0);
+  CallHost(hcGetPlane, image, reinterpret_cast<intptr_t>(&plane2), 2);
+  CallHost(hcGetPlane, image, reinterpret_cast<intptr_t>(&plane3), 3);
+  const bool isColour = plane0 != plane2;
+
+  ImageMeasure measure = MeasureImage(plane0, plane2, plane3, width, height, isColour);
+  bool isInteger = measure.isInteger;
+  const float scale = ChooseScale(measure.maxValue, isInteger);
+
+  MemoLog->Lines()->Clear();
+  const std::wstring name = TempFileName(Left(), Top(), platform::TickCount());
+  TempInputFile = TempFolder + name;
+  TempOutputFile = TempFolder + L"Out" + name;
+
+  // Sizes the intermediate file's header cannot hold are refused before anything is written.
+  if (!TiffCanDescribe(width, height, isColour, scale >= 1.0f ? 2 : 4)) {
+    MemoLog->Lines()->Add(L"Plugin error: the image is too large for the temporary TIFF file.");
+    running_ = false;
+    return;
+  }
+  if (scale >= 1.0f)
+    WriteTiff16(plane0, plane2, plane3, scale, width, height, isColour, TempInputFile);
+  else
+    WriteTiffFloat(plane0, plane2, plane3, scale, width, height, isColour, TempInputFile);
+
+  ButStart->SetEnabled(false);
+  LaunchTool();
+  ButStart->SetEnabled(true);
+
+  if (platform::FileExists(TempOutputFile)) {
+    CallHost(hcBeforeUpdate, image, 0, 0);
+    ResultStatus status = ReadResultImage(TempOutputFile, plane0, plane2, plane3, InverseScale(scale), width,
+                                          height, isInteger);
+    if (status == ResultStatus::SizeMismatch)
+      MemoLog->Lines()->Add(L"Plugin error: the result image has another size; the image was left unchanged.");
+    CallHost(hcImageUpdated, image, 1, 0);
+  } else {
+    MemoLog->Lines()->Add(L"Plugin error: cannot find result image.");
+  }
+  platform::DeleteFile(TempInputFile);
+  platform::DeleteFile(TempOutputFile);
+  running_ = false;
+}
+
+void TFormTolvane::LaunchTool() {
+  MemoLog->Lines()->Clear();
+  GauLog->SetProgress(0);
+  const int page = PCMain->ActivePageIndex();
+  MemoLog->Lines()->Add(L"Opening " + ToolNameFor(page) + L" ...");
+  const std::wstring args = GetToolArgs(page, *this);
+  MemoLog->Lines()->Add(L"  " + args);
+  // No folder: the system's program search finds the tool.
+  const std::wstring exePath = std::wstring() + L"rc-astro.exe";
+  const int result = RunProcess(BuildCommandLine(exePath, args, TempOutputFile, TempInputFile), L"");
+  if (result == kRunNotStarted) MemoLog->Lines()->Add(L"ERROR: cannot launch: rc-astro.exe");
+  if (result == kRunCommFailure) MemoLog->Lines()->Add(L"ERROR: cannot communicate with rc-astro software");
+  FormShow(this);
+  GauLog->SetProgress(0);
+}
+
+int TFormTolvane::RunProcess(const std::wstring& commandLine, const std::wstring& workingFolder) {
+  RunSink sink;
+  sink.setProgress = [this](int p) { GauLog->SetProgress(p); };
+  sink.setModelLabel = [this](const std::wstring& caption, bool visible) {
+    LabModel->SetCaption(caption);
+    LabModel->SetVisible(visible);
+  };
+  sink.pageIndex = [this] { return PCMain->ActivePageIndex(); };
+  sink.bxtModelIndex = [this] { return CBBxtModel->ItemIndex(); };
+  sink.processMessages = [] { Application().ProcessMessages(); };
+  return tolvane::RunProcess(commandLine, workingFolder, MemoLog->Lines(), sink);
+}
+
+
+}  // namespace tolvane

@@ -1,0 +1,213 @@
+#include "imaging/tiff_writer.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "imaging/clamp.h"
+#include "platform/file.h"
+
+namespace tolvane {
+namespace {
+
+// File format B headers, copied and then patched in exactly four places:
+// width (low 16 bits) at 18-19, height at 30-31 and 102-103 (RowsPerStrip),
+// strip byte count (32 bits) at 114-117. The placeholder numbers there (1 x 1
+// pixel) are always overwritten; bytes 20-21, 32-33 and 104-105 stay zero.
+constexpr uint8_t kFloatMonoTemplate[208] = {
+    0x49, 0x49, 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00, 0x0E, 0x00,
+    0x00, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // 256 ImageWidth
+    0x01, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // 257 ImageLength
+    0x02, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00,  // 258 BitsPerSample 32
+    0x03, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // 259 Compression none
+    0x06, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // 262 black is zero
+    0x11, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0xD0, 0x00, 0x00, 0x00,  // 273 StripOffsets 208
+    0x15, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // 277 SamplesPerPixel 1
+    0x16, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // 278 RowsPerStrip
+    0x17, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,  // 279 StripByteCounts
+    0x1A, 0x01, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0xB6, 0x00, 0x00, 0x00,  // 282 XResolution @182
+    0x1B, 0x01, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0xBE, 0x00, 0x00, 0x00,  // 283 YResolution @190
+    0x28, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // 296 no unit
+    0x31, 0x01, 0x02, 0x00, 0x09, 0x00, 0x00, 0x00, 0xC6, 0x00, 0x00, 0x00,  // 305 Software @198
+    0x53, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,  // 339 IEEE float
+    0x00, 0x00, 0x00, 0x00,                                                  // no next directory
+    0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,                          // 182: 1/1
+    0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,                          // 190: 1/1
+    'V', 'e', 'l', 'm', 'o', 'r', 'i', 'x', 0x00,                            // 198
+    0x00};                                                                   // 207: pad to 208
+
+constexpr uint8_t kFloatColourTemplate[240] = {
+    0x49, 0x49, 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00, 0x0F, 0x00,
+    0x00, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // 256 ImageWidth
+    0x01, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // 257 ImageLength
+    0x02, 0x01, 0x03, 0x00, 0x03, 0x00, 0x00, 0x00, 0xC2, 0x00, 0x00, 0x00,  // 258 BitsPerSample @194
+    0x03, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // 259 Compression none
+    0x06, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,  // 262 RGB
+    0x11, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0xF0, 0x00, 0x00, 0x00,  // 273 StripOffsets 240
+    0x15, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,  // 277 SamplesPerPixel 3
+    0x16, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // 278 RowsPerStrip
+    0x17, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00,  // 279 StripByteCounts
+    0x1A, 0x01, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0xC8, 0x00, 0x00, 0x00,  // 282 XResolution @200
+    0x1B, 0x01, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0xD0, 0x00, 0x00, 0x00,  // 283 YResolution @208
+    0x1C, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // 284 interleaved
+    0x28, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // 296 no unit
+    0x31, 0x01, 0x02, 0x00, 0x09, 0x00, 0x00, 0x00, 0xD8, 0x00, 0x00, 0x00,  // 305 Software @216
+    0x53, 0x01, 0x03, 0x00, 0x03, 0x00, 0x00, 0x00, 0xE2, 0x00, 0x00, 0x00,  // 339 SampleFormat @226
+    0x00, 0x00, 0x00, 0x00,                                                  // no next directory
+    0x20, 0x00, 0x20, 0x00, 0x20, 0x00,                                      // 194: 32, 32, 32
+    0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,                          // 200: 1/1
+    0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,                          // 208: 1/1
+    'V', 'e', 'l', 'm', 'o', 'r', 'i', 'x', 0x00,                            // 216
+    0x00,                                                                    // 225: pad
+    0x03, 0x00, 0x03, 0x00, 0x03, 0x00,                                      // 226: 3, 3, 3
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};                         // 232: pad to 240
+
+inline void PutLe16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+
+inline void PutLe32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+
+bool WriteBytes(FILE* file, const void* data, size_t size) {
+  return size == 0 || std::fwrite(data, 1, size, file) == size;
+}
+
+bool WriteU16(FILE* file, uint16_t v) {
+  uint8_t b[2];
+  PutLe16(b, v);
+  return WriteBytes(file, b, sizeof b);
+}
+
+bool WriteU32(FILE* file, uint32_t v) {
+  uint8_t b[4];
+  PutLe32(b, v);
+  return WriteBytes(file, b, sizeof b);
+}
+
+// Ends a write. stdio buffers, so a full disk may only show when the buffer is
+// flushed: the flush counts as a write. The close itself is not judged.
+bool Finish(FILE* file, bool ok) {
+  if (ok) ok = std::fflush(file) == 0;
+  std::fclose(file);
+  return ok;
+}
+
+inline uint16_t ToSample16(float sample, float scale) {
+  return uint16_t(ClampRound(double(sample) * double(scale), 0.0, 65535.0));
+}
+
+inline uint32_t ToSampleFloatBits(float sample, float scale) {
+  float v = float(double(sample) * double(scale));
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+}  // namespace
+
+bool TiffCanDescribe(int width, int height, bool isColour, int bytesPerSample) {
+  if (width < 0 || height < 0 || width > 65535 || height > 65535 || bytesPerSample <= 0) return false;
+  uint64_t strip = uint64_t(width) * uint64_t(height) * (isColour ? 3u : 1u) * uint64_t(bytesPerSample);
+  return strip <= 0xFFFFFFFFull;
+}
+
+bool WriteTiffHeader(FILE* file, uint16_t entryCount) {
+  static const uint8_t kId[4] = {0x49, 0x49, 0x2A, 0x00};
+  return WriteBytes(file, kId, sizeof kId) && WriteU32(file, 8) && WriteU16(file, entryCount);
+}
+
+bool WriteIfdEntry(FILE* file, uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+  return WriteU32(file, uint32_t(tag) + uint32_t(type) * 65536u) && WriteU32(file, count) &&
+         WriteU32(file, value);
+}
+
+bool WriteTiff16(const float* plane0, const float* plane2, const float* plane3, float scale,
+                 int width, int height, bool isColour, const std::wstring& fileName) {
+  if (!TiffCanDescribe(width, height, isColour, 2)) return false;
+  const uint32_t spp = isColour ? 3 : 1;
+  const size_t rowBytes = size_t(width) * spp * 2;
+  std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes + 1]);
+  if (!row) return false;
+  FILE* file = platform::OpenFile(fileName, "wb");
+  if (!file) return false;
+
+  const uint32_t w = uint32_t(width), h = uint32_t(height);
+  constexpr uint16_t kShort = 3, kLong = 4;
+  constexpr uint16_t kEntries = 9;
+  constexpr uint32_t kArrayOffset = kEntries * 12 + 14;  // 122: BitsPerSample 16, 16, 16
+  constexpr uint32_t kPixelOffset = kEntries * 12 + 20;  // 128
+  bool ok = WriteTiffHeader(file, kEntries) &&
+            WriteIfdEntry(file, 254, kLong, 1, 0) &&   // NewSubfileType
+            WriteIfdEntry(file, 256, kShort, 1, w) &&  // ImageWidth
+            WriteIfdEntry(file, 257, kShort, 1, h) &&  // ImageLength
+            WriteIfdEntry(file, 258, kShort, spp, isColour ? kArrayOffset : 16) &&
+            WriteIfdEntry(file, 259, kShort, 1, 1) &&                   // no compression
+            WriteIfdEntry(file, 262, kShort, 1, isColour ? 2 : 1) &&    // RGB / black is zero
+            WriteIfdEntry(file, 273, kLong, 1, kPixelOffset) &&         // StripOffsets
+            WriteIfdEntry(file, 277, kShort, 1, spp) &&                 // SamplesPerPixel
+            WriteIfdEntry(file, 279, kLong, 1, w * h * spp * 2) &&      // StripByteCounts
+            WriteU32(file, 0) &&                                        // no next directory
+            WriteU16(file, 16) && WriteU16(file, 16) && WriteU16(file, 16);
+
+  // File rows run top first; plane row 0 is the bottom.
+  for (int y = height - 1; ok && y >= 0; --y) {
+    const size_t base = size_t(y) * size_t(width);
+    uint8_t* p = row.get();
+    if (isColour) {
+      for (int x = 0; x < width; ++x, p += 6) {
+        PutLe16(p, ToSample16(plane2[base + x], scale));
+        PutLe16(p + 2, ToSample16(plane0[base + x], scale));
+        PutLe16(p + 4, ToSample16(plane3[base + x], scale));
+      }
+    } else {
+      for (int x = 0; x < width; ++x, p += 2) PutLe16(p, ToSample16(plane0[base + x], scale));
+    }
+    ok = WriteBytes(file, row.get(), rowBytes);
+  }
+  return Finish(file, ok);
+}
+
+bool WriteTiffFloat(const float* plane0, const float* plane2, const float* plane3, float scale,
+                    int width, int height, bool isColour, const std::wstring& fileName) {
+  if (!TiffCanDescribe(width, height, isColour, 4)) return false;
+  FILE* file = platform::OpenFile(fileName, "wb");
+  if (!file) return false;
+
+  const uint32_t spp = isColour ? 3 : 1;
+  uint8_t header[sizeof kFloatColourTemplate];
+  const size_t headerSize = isColour ? sizeof kFloatColourTemplate : sizeof kFloatMonoTemplate;
+  std::memcpy(header, isColour ? kFloatColourTemplate : kFloatMonoTemplate, headerSize);
+  PutLe16(header + 18, uint16_t(width));
+  PutLe16(header + 30, uint16_t(height));
+  PutLe16(header + 102, uint16_t(height));
+  PutLe32(header + 114, uint32_t(width) * uint32_t(height) * 4u * spp);
+
+  // One buffer of a colour row's size serves both kinds.
+  const size_t rowBytes = size_t(width) * spp * 4;
+  std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[size_t(width) * 12 + 1]);
+  bool ok = row != nullptr && WriteBytes(file, header, headerSize);
+
+  for (int j = 0; ok && j < height; ++j) {
+    const size_t base = size_t(height - 1 - j) * size_t(width);
+    uint8_t* p = row.get();
+    if (isColour) {
+      for (int x = 0; x < width; ++x, p += 12) {
+        PutLe32(p, ToSampleFloatBits(plane2[base + x], scale));
+        PutLe32(p + 4, ToSampleFloatBits(plane0[base + x], scale));
+        PutLe32(p + 8, ToSampleFloatBits(plane3[base + x], scale));
+      }
+    } else {
+      for (int x = 0; x < width; ++x, p += 4) PutLe32(p, ToSampleFloatBits(plane0[base + x], scale));
+    }
+    ok = WriteBytes(file, row.get(), rowBytes);
+  }
+  return Finish(file, ok);
+}
+
+}  // namespace tolvane
