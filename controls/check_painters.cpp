@@ -1,7 +1,7 @@
 // The check-box square, the radio-button octagon and the focus rectangle.
 #include <cstdlib>
 
-#include "controls/clamp.h"
+#include "platform/rounding.h"
 #include "controls/drawing.h"
 #include "controls/painters.h"
 

@@ -1,6 +1,6 @@
 #include "controls/drawing.h"
 
-#include "controls/clamp.h"
+#include "platform/rounding.h"
 #include "platform/platform.h"
 
 namespace tolvane {

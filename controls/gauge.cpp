@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "controls/clamp.h"
+#include "platform/rounding.h"
 #include "controls/drawing.h"
 
 namespace tolvane {

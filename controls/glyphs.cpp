@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "controls/clamp.h"
+#include "platform/rounding.h"
 #include "controls/drawing.h"
 
 namespace tolvane {

@@ -1,7 +1,7 @@
 // Button faces, rounded corners, the flat frame and the glyph-and-caption layout.
 #include "controls/painters.h"
 
-#include "controls/clamp.h"
+#include "platform/rounding.h"
 #include "controls/drawing.h"
 #include "toolkit/messages.h"
 

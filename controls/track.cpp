@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "controls/clamp.h"
+#include "platform/rounding.h"
 #include "controls/drawing.h"
 #include "controls/glyphs.h"
 

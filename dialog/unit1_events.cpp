@@ -2,7 +2,7 @@
 // between track bars and edits, the model lists, the enabling rules and help.
 #include <cmath>
 
-#include "controls/clamp.h"
+#include "platform/rounding.h"
 #include "controls/drawing.h"
 #include "dialog/enabling_rules.h"
 #include "dialog/lib_autosave.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "imaging/clamp.h"
+#include "platform/rounding.h"
 
 namespace tolvane {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "imaging/clamp.h"
+#include "platform/rounding.h"
 #include "platform/file.h"
 
 namespace tolvane {

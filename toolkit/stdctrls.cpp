@@ -230,9 +230,7 @@ void TMemo::CreateParams(TCreateParams& p) {
 
 void TMemo::CreateWnd() {
   TCustomEdit::CreateWnd();
-  int n = int(GetText().size());
-  Perform(EM_SETSEL, uintptr_t(n), n);
-  Perform(EM_SCROLLCARET, 0, 0);
+  ScrollToLastLine();
 }
 
 void TMemo::PushLines() {
@@ -240,11 +238,15 @@ void TMemo::PushLines() {
   std::wstring t = lines_.Text();
   if (t.size() >= 2) t.resize(t.size() - 2);  // no break after the last line
   SetText(t);
-  if (HandleAllocated()) {
-    int n = int(t.size());
-    Perform(EM_SETSEL, uintptr_t(n), n);
-    Perform(EM_SCROLLCARET, 0, 0);
-  }
+  ScrollToLastLine();
+}
+
+void TMemo::ScrollToLastLine() {
+  if (!HandleAllocated()) return;
+  // Caret at the start of the last line: scrolled down, but not sideways.
+  int start = lines_.Count() > 0 ? int(GetText().size() - lines_[lines_.Count() - 1].size()) : 0;
+  Perform(EM_SETSEL, uintptr_t(start), start);
+  Perform(EM_SCROLLCARET, 0, 0);
 }
 
 void TMemo::Change() {

@@ -111,6 +111,7 @@ class TMemo : public TCustomEdit {
 
  private:
   void PushLines();
+  void ScrollToLastLine();
   TStrings lines_;
   bool pulling_ = false;
 };

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "controls/clamp.h"
+#include "platform/rounding.h"
 #include "controls/drawing.h"
 #include "platform/platform.h"
 

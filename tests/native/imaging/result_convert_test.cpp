@@ -1,11 +1,12 @@
 #include "imaging/result_convert.h"
 
+#include <cfenv>
 #include <cmath>
 #include <algorithm>
 #include <cstring>
 #include <functional>
 
-#include "imaging/clamp.h"
+#include "platform/rounding.h"
 #include "imaging_test_util.h"
 
 using namespace tolvane;
@@ -18,8 +19,25 @@ constexpr float kUntouched = -7.0f;
 TEST(Rounding, HalvesGoToTheEvenNeighbour) {
   struct Case { double in, out; } cases[] = {
       {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {1.9375, 2},
-      {0.49999999999999994, 0}, {4503599627370495.5, 4503599627370496.0}, {1e300, 1e300}, {-3.2, -3}};
+      {0.49999999999999994, 0}, {4503599627370495.5, 4503599627370496.0}, {1e300, 1e300}, {-3.2, -3},
+      {-0.3, 0}, {-1e-300, 0}, {-4503599627370495.5, -4503599627370496.0}, {INFINITY, INFINITY},
+      {-INFINITY, -INFINITY}, {65535.5, 65536}, {12345.5, 12346}};
   for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.in), c.out) << c.in;
+  EXPECT_TRUE(std::isnan(RoundHalfEven(NAN)));
+}
+
+// A host may leave the FPU rounding upward or toward zero; our rounding must not follow.
+TEST(Rounding, IndependentOfTheFpuRoundingMode) {
+  const int saved = std::fegetround();
+  for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    EXPECT_EQ(RoundHalfEven(2.5), 2.0) << mode;
+    EXPECT_EQ(RoundHalfEven(-2.5), -2.0) << mode;
+    EXPECT_EQ(RoundHalfEven(2.4), 2.0) << mode;
+    EXPECT_EQ(RoundHalfEven(-2.6), -3.0) << mode;
+    EXPECT_EQ(ClampRound(0.5, 0, 65535), 0.0) << mode;
+  }
+  std::fesetround(saved);
 }
 
 TEST(Rounding, ClampRoundLimitsFirstThenRounds) {

@@ -1,9 +1,10 @@
-// Limiting and rounding of reals, shared by the image conversions.
+// Limiting and rounding of reals, shared by the image conversions, the controls and the dialog.
 // Rounding is always to the nearest integer with halves to the even neighbour,
 // done arithmetically so that it does not depend on the FPU's rounding mode
 // (a host may change that).
 #pragma once
 #include <cmath>
+#include <cstdint>
 
 namespace tolvane {
 
@@ -14,14 +15,21 @@ constexpr T Clamp(T value, T lo, T hi) {
 }
 
 // Nearest integer, halves to even: 0.5 -> 0, 1.5 -> 2, 2.5 -> 2, -0.5 -> 0, -1.5 -> -2.
-// Exact for every finite double (beyond 2^52 every double is already whole).
+// Truncation is the one conversion that ignores the rounding mode; from 2^52 on
+// every double is whole already (and NaN stays NaN).
 inline double RoundHalfEven(double value) {
-  double whole = std::floor(value);
-  double fraction = value - whole;  // exact for doubles
-  if (fraction > 0.5) return whole + 1.0;
-  if (fraction < 0.5) return whole;
-  return std::fmod(whole, 2.0) == 0.0 ? whole : whole + 1.0;
+  if (!(std::fabs(value) < 4503599627370496.0)) return value;
+  int64_t whole = int64_t(value);             // toward zero
+  double fraction = value - double(whole);    // exact
+  if (fraction < 0) {                         // step down to the floor
+    whole -= 1;
+    fraction += 1.0;
+  }
+  if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0)) whole += 1;
+  return double(whole);
 }
+
+inline int RoundInt(double value) { return int(RoundHalfEven(value)); }
 
 // value limited to at most hi, then to at least lo, then rounded halves to even.
 // NaN has no place in the range: it becomes 0 (limited to the range).

@@ -1,0 +1,161 @@
+// The dialog in a real host process: settings surviving a restart of the host,
+// the help button without its document, and screenshots light and dark.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host.h"
+#include "../win/screenshot.h"
+
+namespace {
+
+std::wstring BinFolder() {
+  wchar_t buf[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
+  std::wstring p(buf, n);
+  return p.substr(0, p.find_last_of(L"\\/") + 1);
+}
+
+struct Found {
+  const wchar_t* text;
+  std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectByText(HWND h, LPARAM l) {
+  auto* f = reinterpret_cast<Found*>(l);
+  wchar_t t[128];
+  GetWindowTextW(h, t, 128);
+  if (lstrcmpW(t, f->text) == 0 && IsWindowVisible(h)) f->windows.push_back(h);
+  return TRUE;
+}
+
+HWND VisibleChildWithText(HWND dialog, const wchar_t* text) {
+  Found f{text, {}};
+  EnumChildWindows(dialog, CollectByText, reinterpret_cast<LPARAM>(&f));
+  return f.windows.size() == 1 ? f.windows[0] : nullptr;
+}
+
+void Click(HWND h) {
+  SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+  SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+}
+
+void TypeInto(HWND edit, const std::wstring& text) {
+  SetFocus(edit);
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  for (wchar_t c : text) SendMessageW(edit, WM_CHAR, c, 1);
+}
+
+std::wstring g_boxText;
+void CALLBACK DismissBox(HWND, UINT, UINT_PTR, DWORD) {
+  HWND box = FindWindowW(L"#32770", L"Error");
+  if (!box) return;
+  wchar_t t[512] = {};
+  GetDlgItemTextW(box, 0xFFFF, t, 512);
+  g_boxText = t;
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+class DialogE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config_ = BinFolder() + L"Config\\";
+    CreateDirectoryW(config_.c_str(), nullptr);
+    DeleteFileW((config_ + L"Tolvane.ini").c_str());
+  }
+  void TearDown() override {
+    if (host_) {
+      host_->Finalize();
+      host_->Pump();
+      host_.reset();
+    }
+    DeleteFileW((config_ + L"Tolvane.ini").c_str());
+    RemoveDirectoryW(config_.c_str());
+  }
+  void StartHost() {
+    host_ = std::make_unique<host::StandInHost>();
+    ASSERT_TRUE(host_->Load(BinFolder() + L"tolvane.dll"));
+    host_->Initialize();
+    host_->Activate();
+    host_->Pump();
+    host_->SetMono(8, 8, std::vector<float>(64, 300.0f));
+  }
+  void StopHost() {
+    host_->Finalize();
+    host_->Pump();
+    host_.reset();  // unloads the library
+  }
+  std::wstring config_;
+  std::unique_ptr<host::StandInHost> host_;
+};
+
+TEST_F(DialogE2E, SettingsAndPageSurviveAHostRestart) {
+  StartHost();
+  ASSERT_TRUE(host_->SelectPage(2));
+  HWND cpu = VisibleChildWithText(host_->Dialog(), L"CPU only");
+  ASSERT_NE(cpu, nullptr);
+  Click(cpu);
+  HWND overlap = VisibleChildWithText(host_->Dialog(), L"0.2");
+  ASSERT_NE(overlap, nullptr);
+  TypeInto(overlap, L"0.4");
+  host_->SendStart();
+  const std::wstring args = L"  sxt --device cpu --overlap 0.4 --overwrite";
+  EXPECT_NE(host_->LogText().find(args), std::wstring::npos) << std::string(host_->LogText().begin(), host_->LogText().end());
+  StopHost();
+
+  std::ifstream ini(std::string(config_.begin(), config_.end()) + "Tolvane.ini", std::ios::binary);
+  int lines = 0;
+  for (std::string l; std::getline(ini, l);) ++lines;
+  EXPECT_EQ(lines, 29);
+
+  StartHost();  // a new load of the library: everything comes from the file
+  host_->SendStart();
+  EXPECT_NE(host_->LogText().find(L"Opening StarXterminator ..."), std::wstring::npos);
+  EXPECT_NE(host_->LogText().find(args), std::wstring::npos);
+}
+
+TEST_F(DialogE2E, HelpWithoutTheDocumentShowsTheErrorAndStaysUsable) {
+  const std::wstring doc = BinFolder() + L"Tolvane-Readme.htm", hidden = doc + L".hidden";
+  MoveFileW(doc.c_str(), hidden.c_str());
+  StartHost();
+  HWND help = ChildWindowFromPoint(host_->Dialog(), POINT{230, 365});
+  ASSERT_NE(help, nullptr);
+  g_boxText.clear();
+  UINT_PTR timer = SetTimer(nullptr, 0, 100, DismissBox);
+  SendMessageW(help, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessageW(help, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  KillTimer(nullptr, timer);
+  MoveFileW(hidden.c_str(), doc.c_str());
+  EXPECT_EQ(g_boxText, L"\"Tolvane-Readme.htm\" not found.\rYou may find this file inside the zip archive.");
+  EXPECT_EQ(host_->SendStart(), 1);  // the dialog still works
+  EXPECT_NE(host_->LogText().find(L"=== 100% ==="), std::wstring::npos);
+}
+
+TEST_F(DialogE2E, ScreenshotsLightAndDark) {
+  StartHost();
+  HWND d = host_->Dialog();
+  auto light = testwin::CaptureClient(d);
+  testwin::SaveBmp(light, testwin::ArtifactPath("dialog-light.bmp"));
+  const int idx[] = {COLOR_BTNFACE, COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_BTNTEXT, COLOR_BTNSHADOW, COLOR_GRAYTEXT};
+  COLORREF saved[6], dark[6] = {RGB(45, 45, 45), RGB(32, 32, 32), RGB(255, 255, 255), RGB(255, 255, 255),
+                                RGB(80, 80, 80), RGB(140, 140, 140)};
+  for (int i = 0; i < 6; ++i) saved[i] = GetSysColor(idx[i]);
+  SetSysColors(6, idx, dark);
+  SendMessageW(d, WM_SYSCOLORCHANGE, 0, 0);
+  host_->Pump();
+  auto shot = testwin::CaptureClient(d);
+  testwin::SaveBmp(shot, testwin::ArtifactPath("dialog-dark.bmp"));
+  SetSysColors(6, idx, saved);
+  SendMessageW(d, WM_SYSCOLORCHANGE, 0, 0);
+  host_->Pump();
+  // Between the gauge and the help button lies the dialog's own face colour.
+  EXPECT_EQ(light.At(212, 364), saved[0]);
+  EXPECT_EQ(shot.At(212, 364), dark[0]);
+  // The log's background is the window colour.
+  EXPECT_EQ(shot.At(100, 330), dark[1]);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The imaging layer on Windows: wide file names through _wfopen and
+// FreeImage's wide functions, binary writes, and our FreeImage DLL loading
+// every accepted sample type with the official DLL's export names.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <FreeImage.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "imaging/result_reader.h"
+#include "imaging/tiff_writer.h"
+#include "platform/file.h"
+#include "platform/platform.h"
+
+using namespace tolvane;
+
+namespace {
+
+// A scratch folder with a non-ASCII name in the temporary folder.
+struct ScratchDir {
+  std::wstring path;
+  std::vector<std::wstring> files;
+  ScratchDir() {
+    path = platform::TempFolder() + L"tolvane-\u00e9toile-\u661f-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(path.c_str(), nullptr);
+  }
+  ~ScratchDir() {
+    for (const auto& f : files) DeleteFileW(f.c_str());
+    RemoveDirectoryW(path.c_str());
+  }
+  std::wstring File(const std::wstring& name) {
+    files.push_back(path + L"\\" + name);
+    return files.back();
+  }
+};
+
+std::vector<uint8_t> ReadAll(const std::wstring& path) {
+  std::vector<uint8_t> out;
+  if (FILE* f = platform::OpenFile(path, "rb")) {
+    int c;
+    while ((c = std::fgetc(f)) != EOF) out.push_back(uint8_t(c));
+    std::fclose(f);
+  }
+  return out;
+}
+
+TEST(ImagingWin, FreeImageDllIsTheExpectedBuild) {
+  EXPECT_STREQ(FreeImage_GetVersion(), "3.18.0");
+#ifdef _WIN64
+  HMODULE dll = GetModuleHandleW(L"FreeImage64.dll");
+#else
+  HMODULE dll = GetModuleHandleW(L"FreeImage.dll");
+#endif
+  ASSERT_NE(dll, nullptr);
+  // The names the official DLLs export: MSVC __stdcall decoration on 32-bit.
+  struct Export { const char* name; int stackBytes; } exports[] = {
+      {"FreeImage_GetFileTypeU", 8}, {"FreeImage_GetFIFFromFilenameU", 4},
+      {"FreeImage_FIFSupportsReading", 4}, {"FreeImage_LoadU", 12}, {"FreeImage_GetWidth", 4},
+      {"FreeImage_GetHeight", 4}, {"FreeImage_GetImageType", 4}, {"FreeImage_GetBits", 4},
+      {"FreeImage_Unload", 4}};
+  for (const Export& e : exports) {
+#ifdef _WIN64
+    std::string name = e.name;
+#else
+    std::string name = std::string("_") + e.name + "@" + std::to_string(e.stackBytes);
+#endif
+    EXPECT_NE(GetProcAddress(dll, name.c_str()), nullptr) << name;
+  }
+  // Format numbers follow the official registration order.
+  EXPECT_EQ(FreeImage_GetFIFFromFilenameU(L"x.tif"), FIF_TIFF);
+  EXPECT_EQ(int(FIF_TIFF), 18);
+}
+
+// Samples whose bytes include 0x0A and 0x1A: a text-mode write would change them.
+TEST(ImagingWin, WritersProduceExactBinaryFilesUnderWideNames) {
+  ScratchDir dir;
+  std::vector<float> plane = {10, 2570, 26, 6682, 13, 10};
+  struct Case { bool isFloat, colour; size_t size; } cases[] = {
+      {false, false, 140}, {false, true, 164}, {true, false, 232}, {true, true, 312}};
+  for (const Case& c : cases) {
+    const std::wstring file = dir.File(L"\u661f-" + std::to_wstring(c.size) + L".tif");
+    auto write = c.isFloat ? WriteTiffFloat : WriteTiff16;
+    ASSERT_TRUE(write(plane.data(), plane.data(), plane.data(), 1.0f, 3, 2, c.colour, file));
+    std::vector<uint8_t> bytes = ReadAll(file);
+    ASSERT_EQ(bytes.size(), c.size);
+    EXPECT_EQ(bytes[0], 0x49);
+    EXPECT_EQ(bytes[2], 0x2A);
+    // Back through FreeImage's wide functions into the planes.
+    std::vector<float> g(6, -1), r(6, -1), b(6, -1);
+    ASSERT_EQ(ReadResultImage(file, g.data(), c.colour ? r.data() : g.data(), b.data(), 1.0f, 3, 2, true),
+              ResultStatus::Ok);
+    EXPECT_EQ(g, plane);
+    if (c.colour) {
+      EXPECT_EQ(r, plane);
+      EXPECT_EQ(b, plane);
+    }
+  }
+}
+
+TEST(ImagingWin, MissingFolderFailsAndMissingResultIsNotLoaded) {
+  ScratchDir dir;
+  float sample = 1;
+  EXPECT_FALSE(WriteTiff16(&sample, &sample, &sample, 1, 1, 1, false, dir.path + L"\\none\\x.tif"));
+  EXPECT_FALSE(WriteTiffFloat(&sample, &sample, &sample, 1, 1, 1, false, dir.path + L"\\none\\x.tif"));
+  EXPECT_EQ(ReadResultImage(dir.path + L"\\none.tif", &sample, &sample, &sample, 1, 1, 1, true),
+            ResultStatus::NotLoaded);
+  EXPECT_EQ(sample, 1.0f);
+}
+
+// Every accepted sample type as this DLL saves it, odd width for padded rows.
+TEST(ImagingWin, ReaderAcceptsEachTypeFromTheDll) {
+  ScratchDir dir;
+  struct Case { FREE_IMAGE_TYPE type; int channels; int bytes; bool isSigned, isFloat; } cases[] = {
+      {FIT_UINT16, 1, 2, false, false}, {FIT_INT16, 1, 2, true, false}, {FIT_FLOAT, 1, 4, false, true},
+      {FIT_RGB16, 3, 2, false, false},  {FIT_RGBA16, 4, 2, false, false}, {FIT_RGBF, 3, 4, false, true}};
+  const int w = 5, h = 3;
+  for (const Case& c : cases) {
+    FIBITMAP* dib = FreeImage_AllocateT(c.type, w, h);
+    ASSERT_NE(dib, nullptr);
+    for (int y = 0; y < h; ++y) {
+      BYTE* line = FreeImage_GetScanLine(dib, y);
+      for (int x = 0; x < w; ++x)
+        for (int ch = 0; ch < c.channels; ++ch) {
+          double v = (c.isSigned ? -1 : 1) * (100 * y + 10 * x + ch + 1);
+          int k = x * c.channels + ch;
+          if (c.isFloat) reinterpret_cast<float*>(line)[k] = float(v);
+          else if (c.isSigned) reinterpret_cast<int16_t*>(line)[k] = int16_t(v);
+          else reinterpret_cast<uint16_t*>(line)[k] = uint16_t(v);
+        }
+    }
+    const std::wstring file = dir.File(L"type" + std::to_wstring(int(c.type)) + L".tif");
+    ASSERT_TRUE(FreeImage_SaveU(FIF_TIFF, dib, file.c_str(), TIFF_NONE));
+    FreeImage_Unload(dib);
+    std::vector<float> g(w * h, -7), r(w * h, -7), b(w * h, -7);
+    ASSERT_EQ(ReadResultImage(file, g.data(), r.data(), b.data(), 1.0f, w, h, true), ResultStatus::Ok)
+        << int(c.type);
+    for (int i = 0; i < w * h; ++i) {
+      const int x = i % w, y = i / w;
+      const float s = c.isSigned ? -1.0f : 1.0f;
+      const float first = s * float(100 * y + 10 * x + 1);
+      if (c.channels == 1) {
+        EXPECT_EQ(g[i], first) << int(c.type) << " " << i;
+        EXPECT_EQ(r[i], -7.0f);
+      } else {
+        EXPECT_EQ(r[i], first) << int(c.type) << " " << i;
+        EXPECT_EQ(g[i], first + 1) << int(c.type) << " " << i;
+        EXPECT_EQ(b[i], first + 2) << int(c.type) << " " << i;
+      }
+    }
+  }
+  // An 8-bit picture is refused and leaves the planes alone.
+  FIBITMAP* grey8 = FreeImage_Allocate(w, h, 8);
+  const std::wstring file = dir.File(L"grey8.tif");
+  ASSERT_TRUE(FreeImage_SaveU(FIF_TIFF, grey8, file.c_str(), TIFF_NONE));
+  FreeImage_Unload(grey8);
+  std::vector<float> g(w * h, -7);
+  EXPECT_EQ(ReadResultImage(file, g.data(), g.data(), g.data(), 1.0f, w, h, true), ResultStatus::UnsupportedType);
+  EXPECT_EQ(g, std::vector<float>(w * h, -7));
+}
+
+}  // namespace
