@@ -45,12 +45,6 @@ class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetEnvironmentVariableW(L"RCASTRO_FAIL", nullptr);
-    // Each run starts from the defaults: a settings file left by an earlier
-    // test, or by the other build's tests in the same prefix, would restore
-    // its page and switches (the dialog falls back to the temporary folder).
-    wchar_t dir[MAX_PATH];
-    GetTempPathW(MAX_PATH, dir);
-    DeleteFileW((std::wstring(dir) + L"Tolvane.ini").c_str());
     tempBefore_ = CountTempFiles();
     host_ = std::make_unique<host::StandInHost>();
     ASSERT_TRUE(host_->Load(BinFolder() + L"tolvane.dll"));
