@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/clipboard.h"
 #include "platform/platform.h"
+#include "platform/rounding.h"
 
 namespace tolvane {
 namespace {
@@ -16,6 +18,11 @@ constexpr wchar_t kDecimalSeparator = L'.';
 constexpr unsigned MB_OK = 0;
 constexpr uint16_t VK_UP = 0x26, VK_DOWN = 0x28;
 constexpr int VK_CONTROL = 0x11;
+constexpr int VK_LBUTTON = 0x01;
+constexpr unsigned EM_SETRECTNP = 0x00B4;
+constexpr int SM_CYBORDER = 6;
+constexpr int kSpinWidth = 24;
+constexpr int kBorder3D = 2;  // WS_EX_CLIENTEDGE on each side
 
 std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
@@ -91,7 +98,20 @@ bool ParseDecimal(const std::wstring& text, double& out) {
   return true;
 }
 
-TNumEdit::TNumEdit(tk::TComponent* owner) : tk::TCustomEdit(owner) { SetText(L"0"); }
+TNumEdit::TNumEdit(tk::TComponent* owner) : tk::TCustomEdit(owner) {
+  SetText(L"0");
+  spin_ = new TBiButton(this);
+  spin_->SetBounds(0, 0, kSpinWidth, 16);
+  spin_->FocusControl = this;
+  spin_->OnButtonClick = [this](tk::TObject* sender) { SpinClick(sender); };
+  spin_->SetParent(this);
+}
+
+// The pair is an owned child and goes with the edit; only the reference is dropped.
+TNumEdit::~TNumEdit() {
+  if (spin_) spin_->OnButtonClick = nullptr;
+  spin_ = nullptr;
+}
 
 double TNumEdit::Limit(double x) const {
   if (MinValue == MaxValue) return x;
@@ -123,7 +143,7 @@ int32_t TNumEdit::IntValue() const {
   if (std::isnan(v)) return 0;
   if (v > 2147483647.0) v = 2147483647.0;
   if (v < -2147483647.0) v = -2147483647.0;
-  return int32_t(std::nearbyint(v));  // default rounding: halves to even
+  return int32_t(RoundHalfEven(v));  // whatever rounding mode the host left
 }
 
 void TNumEdit::SetValue(double x) {
@@ -182,6 +202,108 @@ void TNumEdit::KeyDown(uint16_t& key, tk::TShiftState shift) {
   if (key == VK_UP) StepUp();
   else if (key == VK_DOWN) StepDown();
   tk::TCustomEdit::KeyDown(key, shift);
+}
+
+void TNumEdit::SpinClick(tk::TObject* sender) {
+  auto* pair = dynamic_cast<TBiButton*>(sender);
+  if (!pair) return;
+  if (pair->UpPressed) StepUp();
+  else if (pair->DownPressed) StepDown();
+}
+
+void TNumEdit::SetButtonsDimmed(bool dimmed) {
+  if (spin_) spin_->Dimmed = dimmed;
+}
+
+tk::TRect TNumEdit::ClientRect() const {
+  int w = Width() - 2 * kBorder3D, h = Height() - 2 * kBorder3D;
+  return {0, 0, w > 0 ? w : 0, h > 0 ? h : 0};
+}
+
+int TNumEdit::MinHeight() const {
+  tk::TBitmap probe(1, 1);
+  tk::TCanvas* c = probe.Canvas();
+  c->Font = Font();
+  int h = c->TextHeight(L"0");
+  c->Font = tk::TFont{};  // the screen's default font
+  int hs = c->TextHeight(L"0");
+  return h + (h < hs ? h : hs) / 4 + 4 * platform::SystemMetric(SM_CYBORDER) + 2;
+}
+
+void TNumEdit::CreateParams(tk::TCreateParams& p) {
+  tk::TCustomEdit::CreateParams(p);
+  // Multi-line, so that the text rectangle can be narrowed; the spin pair is
+  // a child the text must not paint over.
+  p.Style |= tk::ES_MULTILINE | tk::WS_CLIPCHILDREN;
+}
+
+void TNumEdit::CreateWnd() {
+  tk::TCustomEdit::CreateWnd();
+  UpdateTextRect();
+}
+
+void TNumEdit::Resized() {
+  tk::TCustomEdit::Resized();
+  int minH = MinHeight();
+  if (Height() < minH) {
+    SetHeight(minH);  // comes back here with the new height
+    return;
+  }
+  // The edit always has the 3-D client edge (see TCustomEdit::CreateParams).
+  if (spin_) spin_->SetBounds(Width() - kSpinWidth - 2 * kBorder3D, 0, kSpinWidth, Height() - 2 * kBorder3D);
+  UpdateTextRect();
+}
+
+void TNumEdit::UpdateTextRect() {
+  // Laid out as the Win32 RECT: four 32-bit integers.
+  static_assert(sizeof(tk::TRect) == 4 * sizeof(int32_t), "TRect must match RECT");
+  textRect_ = tk::TRect{0, 0, ClientWidth() - 26, ClientHeight() + 1};
+  Perform(EM_SETRECTNP, 0, reinterpret_cast<intptr_t>(&textRect_));
+}
+
+void TNumEdit::WndProc(tk::TMessage& m) {
+  if (m.Msg == tk::WM_PASTE || m.Msg == tk::WM_CUT) {
+    if (!EditingAllowed()) {  // refused silently
+      m.Handled = true;
+      return;
+    }
+    if (!HandleAllocated()) {  // no native edit to do it
+      if (m.Msg == tk::WM_CUT) {
+        int start = SelStart(), len = SelLength();
+        if (len == 0) {
+          m.Handled = true;
+          return;
+        }
+        platform::SetClipboardText(GetText().substr(size_t(start), size_t(len)));
+        ReplaceSel_(L"");
+      } else {
+        ReplaceSel_(platform::ClipboardText());
+      }
+      m.Handled = true;
+      return;
+    }
+  }
+  tk::TCustomEdit::WndProc(m);
+}
+
+bool TNumEdit::DoMouseWheel(tk::TShiftState shift, int delta, tk::TPoint pos) {
+  if (ReadOnly() || !ChangeOnWheel) return true;  // dropped, not passed on
+  if (delta > 0) StepUp();
+  else if (delta < 0) StepDown();
+  tk::TCustomEdit::DoMouseWheel(shift, delta, pos);
+  return true;
+}
+
+void TNumEdit::DoEnter() {
+  // A click into the text places the caret; selecting all would fight it.
+  bool clickedIntoText = platform::KeyDown(VK_LBUTTON) && MouseInControl();
+  if (AutoSelect && !clickedIntoText) SelectAll();
+  tk::TCustomEdit::DoEnter();
+}
+
+void TNumEdit::DoExit() {
+  tk::TCustomEdit::DoExit();
+  if (Typed) SetValue(GetValue());
 }
 
 void TNumEdit::Step(bool up) {

@@ -6,9 +6,53 @@
 #include <cstdint>
 #include <string>
 
+#include "toolkit/classes.h"
 #include "toolkit/stdctrls.h"
 
 namespace tolvane {
+
+// TBiButton: the two-part spin button inside a numeric edit. The left half
+// steps down, the right half up; a held half repeats (500 ms, then every
+// 100 ms) and a sideways drag while held scales the steps. It never changes a
+// value itself: OnButtonClick tells the edit, which reads UpPressed/DownPressed.
+class TBiButton : public tk::TCustomControl {
+ public:
+  explicit TBiButton(tk::TComponent* owner);
+  ~TBiButton() override;
+
+  tk::TNotifyEvent OnButtonClick;
+  // Receives the focus when a half is pressed (the numeric edit).
+  tk::TWinControl* FocusControl = nullptr;
+
+  bool DrawGradient() const { return drawGradient_; }
+  void SetDrawGradient(bool v);  // stores and repaints at once, always
+
+  bool DownPressed = false;  // the left (decrement) half is held
+  bool UpPressed = false;    // the right (increment) half is held
+  // Factor the edit applies to every step; a drag changes it, a press resets it.
+  int StepMultiplier = 1;
+  // Inactive look; takes effect at the next paint.
+  bool Dimmed = false;
+  // Created at the first press.
+  tk::TTimer* RepeatTimer = nullptr;
+
+  void MouseDown(tk::TMouseButton b, tk::TShiftState s, int x, int y) override;
+  void MouseMove(tk::TShiftState s, int x, int y) override;
+  void MouseUp(tk::TMouseButton b, tk::TShiftState s, int x, int y) override;
+
+  // The four arrow shades for the current system colours.
+  static void ArrowShades(bool pressed, bool dimmed, tk::TColor out[4]);
+
+ protected:
+  void Paint() override;
+
+ private:
+  void RepeatTick();
+  void PaintFace(int l, int t, int r, int b, tk::TColor face, bool pressed);
+  void PaintArrow(int cx, int cy, bool left, bool pressed);
+  int pressX_ = 0;
+  bool drawGradient_ = false;
+};
 
 // General format with up to `digits` significant digits and no trailing
 // zeros: fixed notation, or exponent notation ("1E-6", "1.5E20") below
@@ -22,6 +66,7 @@ bool ParseDecimal(const std::wstring& text, double& out);
 class TNumEdit : public tk::TCustomEdit {
  public:
   explicit TNumEdit(tk::TComponent* owner);
+  ~TNumEdit() override;
 
   // Parsed from the text at every call; may beep (BeepError) on unreadable text.
   double GetValue() const;
@@ -63,13 +108,37 @@ class TNumEdit : public tk::TCustomEdit {
   void KeyDown(uint16_t& key, tk::TShiftState shift) override;
   void StepUp() { Step(true); }
   void StepDown() { Step(false); }
-
- protected:
   // Steps are this many increments; the spin pair's drag changes it.
-  virtual double StepMultiplier() const { return 1; }
+  int StepMultiplier() const { return spin_ ? spin_->StepMultiplier : 1; }
+
+  // The spin pair's handler: steps in the direction of the held half.
+  virtual void SpinClick(tk::TObject* sender);
+  TBiButton* SpinButton() const { return spin_; }
+  // Dims the spin pair's look (next paint); the edit itself stays enabled.
+  void SetButtonsDimmed(bool dimmed);
+
+  // Lowest height that shows a line of text with the border.
+  int MinHeight() const;
+  // Keeps the text clear of the spin pair (EM_SETRECTNP).
+  void UpdateTextRect();
+  // The text rectangle last set, in client coordinates.
+  tk::TRect TextRect() const { return textRect_; }
+  // The area inside the 3-D border.
+  tk::TRect ClientRect() const override;
+
+  void CreateParams(tk::TCreateParams& p) override;
+  void CreateWnd() override;
+  void Resized() override;
+  void WndProc(tk::TMessage& m) override;
+  bool DoMouseWheel(tk::TShiftState shift, int delta, tk::TPoint pos) override;
+  void DoEnter() override;
+  void DoExit() override;
 
  private:
   void Step(bool up);
+  bool EditingAllowed() const { return EditorEnabled && !ReadOnly(); }
+  TBiButton* spin_ = nullptr;
+  tk::TRect textRect_;
   int precision_ = 15;
   int decimals_ = 0;
 };

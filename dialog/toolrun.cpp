@@ -82,6 +82,12 @@ ChunkAction HandleChunk(const std::wstring& chunk, int pageIndex, int bxtModelIn
   return a;
 }
 
+std::wstring RunFailureText(int code, const std::wstring& exePath) {
+  if (code == kRunNotStarted) return L"ERROR: cannot launch: " + exePath;
+  if (code == kRunCommFailure) return L"ERROR: cannot communicate with rc-astro software";
+  return L"";
+}
+
 int RunProcess(const std::wstring& commandLine, const std::wstring& workingFolder,
                tk::TStrings* logLines, const RunSink& sink) {
   platform::ChildProcess child;

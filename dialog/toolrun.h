@@ -50,6 +50,9 @@ enum : int {
   kRunCommFailure = 2,   // a failure while its output was read or handled
 };
 
+// The log line for a result code of RunProcess; empty for kRunDone.
+std::wstring RunFailureText(int code, const std::wstring& exePath);
+
 // Runs commandLine hidden in workingFolder (empty: ours), appends its output
 // to logLines (may be null) and reports through sink. After every chunk that is
 // not banner art, waiting messages are dispatched and the thread sleeps 10 ms.

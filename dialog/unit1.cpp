@@ -112,10 +112,11 @@ void TFormTolvane::CreateLayout() {
   MemoLog->Lines()->Add(L"BlurXterminator, NoiseXterminator, StarXterminator.");
   MemoLog->Lines()->Add(L"It's required a CPU with AVX instructions or a supported GPU.");
 
-  ButStart = L.Place(Make<TButton>(this, L"ButStart"), this, 260, 351, 81, 28, 0);
+  ButStart = L.Place(Make<TXMButton>(this, L"ButStart"), this, 260, 351, 81, 28, 0);
   ButStart->SetCaption(L"Start");
-  ButHelp = L.Place(Make<TButton>(this, L"ButHelp"), this, 217, 351, 37, 28, 2);
-  ButHelp->SetCaption(L"?");
+  ButHelp = L.Place(Make<TXMButton>(this, L"ButHelp"), this, 217, 351, 37, 28, 2);
+  ButHelp->SetIconName(L"01_Help");
+  ButHelp->SetBitmapKind(TBitmapKind::bkHelp);
 
   PCMain = L.Place(Make<TPageControl>(this, L"PCMain"), this, 2, 2, 344, 269, 3);
   PCMain->Tag = 15;

@@ -6,6 +6,7 @@
 #include "controls/bmpdat.h"
 #include "controls/gauge.h"
 #include "controls/track.h"
+#include "controls/xmbutton.h"
 #include "dialog/parameters.h"
 #include "toolkit/forms.h"
 #include "toolkit/stdctrls.h"
@@ -28,8 +29,8 @@ class TFormTolvane : public tk::TForm, public TolvaneParameters {
   tk::TTabSheet* TSSxt;
   tk::TMemo* MemoLog;
   TMyGauge* GauLog;
-  tk::TButton* ButStart;
-  tk::TButton* ButHelp;
+  TXMButton* ButStart;
+  TXMButton* ButHelp;
   TBMPDat* BMPLight;
   TBMPDat* BMPDark;
 

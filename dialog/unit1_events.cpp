@@ -32,7 +32,8 @@ void Enable(TControl* c, bool enabled) {
     // An inactive edit stays usable: only its look changes.
     e->SetColor(EnabledBackColor(enabled));
     e->SetFontColor(EnabledTextColor(enabled));
-  } else if (dynamic_cast<TMyCheckControl*>(c) || dynamic_cast<TCheckBox*>(c)) {
+    e->SetButtonsDimmed(!enabled);
+  } else if (dynamic_cast<TMyCheckControl*>(c) || dynamic_cast<TCheckBox*>(c) || dynamic_cast<TXMButton*>(c)) {
     c->SetEnabled(enabled);
   }
 }
@@ -73,6 +74,7 @@ void TFormTolvane::FormShow(TObject*) {
   GauLog->SetBackColor(face);
   GauLog->SetForeColor(ColorForTheme(RGB(128, 160, 232), RGB(72, 72, 72)));
   ApplyDarkBorder(this, TitleBarIsDark(), false);
+  ButHelp->SetBitmap(IsDarkWindow() ? &BMPDark->Bitmap() : &BMPLight->Bitmap());
 }
 
 void TFormTolvane::WndProc(TMessage& m) {

@@ -84,8 +84,7 @@ void TFormTolvane::LaunchTool() {
   // No folder: the system's program search finds the tool.
   const std::wstring exePath = std::wstring() + L"rc-astro.exe";
   const int result = RunProcess(BuildCommandLine(exePath, args, TempOutputFile, TempInputFile), L"");
-  if (result == kRunNotStarted) MemoLog->Lines()->Add(L"ERROR: cannot launch: rc-astro.exe");
-  if (result == kRunCommFailure) MemoLog->Lines()->Add(L"ERROR: cannot communicate with rc-astro software");
+  if (result != kRunDone) MemoLog->Lines()->Add(RunFailureText(result, exePath));
   FormShow(this);
   GauLog->SetProgress(0);
 }

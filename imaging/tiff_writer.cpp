@@ -98,8 +98,17 @@ bool Finish(FILE* file, bool ok) {
   return ok;
 }
 
+// ClampRound into 0..65535 specialised for the hot loop: past the clamp the
+// product is non-negative, so truncation is the floor (and ignores the FPU's
+// rounding mode), and the half-to-even step is branch-free.
 inline uint16_t ToSample16(float sample, float scale) {
-  return uint16_t(ClampRound(double(sample) * double(scale), 0.0, 65535.0));
+  const double p = double(sample) * double(scale);
+  if (!(p > 0.0)) return 0;  // also NaN
+  if (p >= 65535.0) return 65535;
+  uint32_t i = uint32_t(p);
+  const double f = p - double(i);
+  i += uint32_t(f > 0.5) | (uint32_t(f == 0.5) & (i & 1u));
+  return uint16_t(i);
 }
 
 inline uint32_t ToSampleFloatBits(float sample, float scale) {

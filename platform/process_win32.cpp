@@ -1,8 +1,8 @@
 #include "platform/process.h"
 
-#include <windows.h>
-
 #include <vector>
+
+#include "platform/win32.h"
 
 namespace platform {
 

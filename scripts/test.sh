@@ -10,12 +10,12 @@ export TOLVANE_ROOT=$ROOT
 bash scripts/build.sh || { echo "build failed"; exit 1; }
 
 passed=0; failed=0; status=0
-run_ctest() {  # <label> <build dir> [env...]
-  local label=$1 dir=$2 log
-  shift 2
+run_ctest() {  # <label> <build dir> <parallel jobs> [env...]
+  local label=$1 dir=$2 jobs=$3 log
+  shift 3
   log=$(mktemp)
   echo "=== $label ==="
-  env "$@" ctest --test-dir "$dir" --output-on-failure -j"${TOLVANE_JOBS:-2}" 2>&1 | tee "$log"
+  env "$@" ctest --test-dir "$dir" --output-on-failure -j"$jobs" 2>&1 | tee "$log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   local line total nfail
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1)
@@ -25,8 +25,8 @@ run_ctest() {  # <label> <build dir> [env...]
   rm -f "$log"
 }
 
-run_ctest "native" build/native
-run_ctest "native, ASan/UBSan" build/asan ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+run_ctest "native" build/native 2
+run_ctest "native, ASan/UBSan" build/asan 2 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 
 source scripts/wine-env.sh
 # A fresh prefix for every run: it is cheap and nothing stale survives.
@@ -35,8 +35,10 @@ rm -rf "$WINEPREFIX"
 tolvane_wine_start
 trap tolvane_wine_stop EXIT
 mkdir -p build/artifacts
-run_ctest "Windows 64-bit under Wine" build/win64 TOLVANE_ARTIFACTS="$ROOT/build/artifacts/win64"
-run_ctest "Windows 32-bit under Wine" build/win32 TOLVANE_ARTIFACTS="$ROOT/build/artifacts/win32"
+# One Windows program at a time: they show windows at the same place on one
+# display, and the screenshot tests read the screen.
+run_ctest "Windows 64-bit under Wine" build/win64 1 TOLVANE_ARTIFACTS="$ROOT/build/artifacts/win64"
+run_ctest "Windows 32-bit under Wine" build/win32 1 TOLVANE_ARTIFACTS="$ROOT/build/artifacts/win32"
 
 echo
 echo "tests: $passed passed, $failed failed"

@@ -8,16 +8,12 @@
 #include <vector>
 
 #include "host.h"
+#include "scratch_settings.h"
 #include "../win/screenshot.h"
 
 namespace {
 
-std::wstring BinFolder() {
-  wchar_t buf[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
-  std::wstring p(buf, n);
-  return p.substr(0, p.find_last_of(L"\\/") + 1);
-}
+using e2e::BinFolder;
 
 struct Found {
   const wchar_t* text;
@@ -61,19 +57,12 @@ void CALLBACK DismissBox(HWND, UINT, UINT_PTR, DWORD) {
 
 class DialogE2E : public ::testing::Test {
  protected:
-  void SetUp() override {
-    config_ = BinFolder() + L"Config\\";
-    CreateDirectoryW(config_.c_str(), nullptr);
-    DeleteFileW((config_ + L"Tolvane.ini").c_str());
-  }
   void TearDown() override {
     if (host_) {
       host_->Finalize();
       host_->Pump();
       host_.reset();
     }
-    DeleteFileW((config_ + L"Tolvane.ini").c_str());
-    RemoveDirectoryW(config_.c_str());
   }
   void StartHost() {
     host_ = std::make_unique<host::StandInHost>();
@@ -88,7 +77,8 @@ class DialogE2E : public ::testing::Test {
     host_->Pump();
     host_.reset();  // unloads the library
   }
-  std::wstring config_;
+  e2e::ScratchSettings settings_;
+  std::wstring config_ = settings_.Folder();
   std::unique_ptr<host::StandInHost> host_;
 };
 
@@ -113,8 +103,9 @@ TEST_F(DialogE2E, SettingsAndPageSurviveAHostRestart) {
 
   StartHost();  // a new load of the library: everything comes from the file
   host_->SendStart();
-  EXPECT_NE(host_->LogText().find(L"Opening StarXterminator ..."), std::wstring::npos);
-  EXPECT_NE(host_->LogText().find(args), std::wstring::npos);
+  const std::wstring log = host_->LogText();
+  EXPECT_NE(log.find(L"Opening StarXterminator ..."), std::wstring::npos);
+  EXPECT_NE(log.find(args), std::wstring::npos) << std::string(log.begin(), log.end());
 }
 
 TEST_F(DialogE2E, HelpWithoutTheDocumentShowsTheErrorAndStaysUsable) {

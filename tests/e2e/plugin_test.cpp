@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "host.h"
+#include "scratch_settings.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ class PluginTest : public ::testing::Test {
     host_->Pump();
     host_.reset();
   }
+  e2e::ScratchSettings settings_;
   std::unique_ptr<host::StandInHost> host_;
 };
 

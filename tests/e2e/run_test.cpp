@@ -11,15 +11,11 @@
 #include <vector>
 
 #include "host.h"
+#include "scratch_settings.h"
 
 namespace {
 
-std::wstring BinFolder() {
-  wchar_t buf[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
-  std::wstring p(buf, n);
-  return p.substr(0, p.find_last_of(L"\\/") + 1);
-}
+using e2e::BinFolder;
 
 double RoundEven(double v) { return std::nearbyint(v); }  // default rounding: halves to even
 
@@ -64,13 +60,15 @@ class RunTest : public ::testing::Test {
     EXPECT_EQ(CountTempFiles(), tempBefore_) << "temporary files left behind";
   }
   void Run(int page) {
-    if (page != 0) ASSERT_TRUE(host_->SelectPage(page));
+    // Always choose the page: a settings file of an earlier run may have left another.
+    ASSERT_TRUE(host_->SelectPage(page));
     host_->ClearCalls();
     EXPECT_EQ(host_->SendStart(), 1);
     host_->Pump();
   }
   bool LogHas(const std::wstring& s) { return host_->LogText().find(s) != std::wstring::npos; }
 
+  e2e::ScratchSettings settings_;
   std::unique_ptr<host::StandInHost> host_;
   int tempBefore_ = 0;
 };
@@ -84,12 +82,13 @@ TEST_F(RunTest, MonochromeTwelveBitThroughBlurXterminator) {
   in[5] = 4095;
   host_->SetMono(w, h, in);
   Run(0);
-  EXPECT_EQ(host_->Commands(), (std::vector<int>{16, 1, 0, 0, 0, 8, 2}));
+  const std::wstring log = host_->LogText();
+  ASSERT_EQ(host_->Commands(), (std::vector<int>{16, 1, 0, 0, 0, 8, 2})) << std::string(log.begin(), log.end());
   const float scale = 16;
   for (int i = 0; i < w * h; ++i) {
     double s = std::floor(To16(in[size_t(i)], scale) / 2);  // the tool's integer halving
     float want = float(RoundEven(s * double(1.0f / scale)));
-    ASSERT_EQ(host_->Plane(0)[size_t(i)], want) << i;
+    ASSERT_EQ(host_->Plane(0)[size_t(i)], want) << i << "\n" << std::string(log.begin(), log.end());
   }
   EXPECT_TRUE(LogHas(L"Opening BlurXterminator ..."));
   EXPECT_TRUE(LogHas(L"  bxt --ss 0.5 --ash 0.0 --nsd 0.0 --ansp --sn 0.5 --overlap 0.2 --overwrite"));

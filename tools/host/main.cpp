@@ -85,7 +85,7 @@ int wmain(int argc, wchar_t** argv) {
   h.Activate();
   h.Pump();
   std::printf("plug-in: %s — %s\n", h.PluginName().c_str(), h.PluginDescription().c_str());
-  if (page != 0 && !h.SelectPage(page)) std::fprintf(stderr, "host: cannot select page %d\n", page);
+  if (!h.SelectPage(page)) std::fprintf(stderr, "host: cannot select page %d\n", page);
   intptr_t answer = h.SendStart();
   h.Pump();
 

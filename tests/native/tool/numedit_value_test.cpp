@@ -3,6 +3,10 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "controls/bispin.h"
 #include "platform/platform_test.h"
@@ -132,19 +136,37 @@ TEST(NumEdit, WrittenTextReadsBackAsTheValue) {
   }
 }
 
-TEST(NumEdit, FormatsWithPointUnderACommaLocale) {
-  // Only effective where such a locale is installed; '.' must come out either way.
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  std::string saved = old ? old : "C";
-  bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr ||
-                  std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") != nullptr;
+// Switches LC_NUMERIC to a locale whose decimal point is ',', making one with
+// localedef in a scratch folder when none is installed.
+bool UseCommaLocale() {
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) return true;
+  std::string dir = ::testing::TempDir() + "tolvane-locales";
+  std::string cmd = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir +
+                    "/de_DE.UTF-8' >/dev/null 2>&1";
+  bool made = bool(std::ifstream(dir + "/de_DE.UTF-8/LC_NUMERIC"));
+  if (!made && std::system(cmd.c_str()) != 0) return false;
+  setenv("LOCPATH", dir.c_str(), 1);
+  return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+}
+
+TEST(NumEdit, FormatsAndReadsWithPointUnderACommaLocale) {
+  if (!UseCommaLocale()) GTEST_SKIP() << "no comma locale can be had";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+  EXPECT_STREQ(probe, "0,5");  // the locale is in force
   TNumEdit e(nullptr);
+  e.SetDecimals(2);
   e.SetValue(0.25);
   EXPECT_EQ(e.GetText(), L"0.25");
+  e.SetValue(1234.5);
+  EXPECT_EQ(e.GetText(), L"1234.50");
+  e.SetValue(0.00001);
+  EXPECT_EQ(e.GetText(), L"1E-5");
   e.SetText(L"1.5");
   EXPECT_EQ(e.Value(), 1.5);
-  std::setlocale(LC_NUMERIC, saved.c_str());
-  if (!switched) GTEST_LOG_(INFO) << "no comma locale installed";
+  e.SetText(L"2,5e-1");
+  EXPECT_EQ(e.Value(), 0.25);
+  std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST(NumEdit, SetValueLimitsClearsTypedAndFiresChangeOnlyOnNewText) {

@@ -117,11 +117,11 @@ TEST(RunProcess, ChunksBecomeProgressLogAndLabel) {
   Recorder r;
   // Pauses make each printf its own read.
   int code = r.Run(
-      L"printf 'Loading\\n'; sleep 0.15; printf ' 40%%|####  |'; sleep 0.15;"
+      L"printf 'Loading\\r\\nTiles: 4\\n'; sleep 0.15; printf ' 40%%|####  |'; sleep 0.15;"
       L"printf '  / /__/\\n'; sleep 0.15; printf 'ML version 5, gpu\\n'; sleep 0.15;"
       L"printf '100%%\\n'; sleep 0.15; printf 'image written, success\\n' >&2");
   EXPECT_EQ(code, kRunDone);
-  EXPECT_EQ(r.log.Lines(), (std::vector<std::wstring>{L"Loading", L"ML version 5, gpu", L"=== 100% ==="}));
+  EXPECT_EQ(r.log.Lines(), (std::vector<std::wstring>{L"Loading", L"Tiles: 4", L"ML version 5, gpu", L"=== 100% ==="}));
   EXPECT_EQ(r.progress, (std::vector<int>{40, 100}));
   EXPECT_EQ(r.labels, (std::vector<std::wstring>{L"( 5.0 )"}));
   EXPECT_EQ(r.dispatches, 5);  // every chunk but the banner
@@ -202,6 +202,13 @@ TEST(RunProcess, ReadsPageAndModelAtEachChunk) {
   EXPECT_EQ(RunProcess(L"echo 'ML version 5, a'; sleep 0.15; echo 'ML version 4, b'", L"", &r.log, s),
             kRunDone);
   EXPECT_EQ(r.labels, (std::vector<std::wstring>{L"( 5.0 )"}));
+}
+
+TEST(RunProcess, FailureTexts) {
+  EXPECT_EQ(RunFailureText(kRunNotStarted, L"rc-astro.exe"), L"ERROR: cannot launch: rc-astro.exe");
+  EXPECT_EQ(RunFailureText(kRunCommFailure, L"rc-astro.exe"),
+            L"ERROR: cannot communicate with rc-astro software");
+  EXPECT_EQ(RunFailureText(kRunDone, L"rc-astro.exe"), L"");
 }
 
 TEST(ChildProcess, ReportsExitCodeAndStdinIsOurs) {

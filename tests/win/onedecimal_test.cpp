@@ -1,0 +1,33 @@
+// The command line's one-decimal numbers as each Windows build computes them:
+// the 32-bit build's x87 arithmetic must give the same digits as the native one.
+#include <gtest/gtest.h>
+
+#include "dialog/toolargs.h"
+
+using tolvane::FormatOneDecimal;
+
+namespace {
+
+TEST(OneDecimalWin, BothVariantsInThisBuild) {
+  struct { double v; const wchar_t* dbl; const wchar_t* ext; } rows[] = {
+      {0.25, L"0.3", L"0.3"}, {0.35, L"0.4", L"0.3"}, {0.15, L"0.2", L"0.1"},
+      {-0.25, L"-0.3", L"-0.3"}, {0.04, L"0.0", L"0.0"}, {0.85, L"0.9", L"0.8"},
+      {0.95, L"1.0", L"0.9"}, {0.45, L"0.5", L"0.5"}, {0.75, L"0.8", L"0.8"},
+      {9.96, L"10.0", L"10.0"}, {-0.04, L"0.0", L"0.0"}};
+  for (auto& r : rows) {
+    EXPECT_EQ(FormatOneDecimal(r.v, false), r.dbl) << r.v;
+    EXPECT_EQ(FormatOneDecimal(r.v, true), r.ext) << r.v;
+  }
+}
+
+TEST(OneDecimalWin, EachBuildUsesItsOwnVariant) {
+#if defined(__i386__)
+  EXPECT_TRUE(tolvane::kExtendedOneDecimal);
+  EXPECT_EQ(FormatOneDecimal(0.35), L"0.3");
+#else
+  EXPECT_FALSE(tolvane::kExtendedOneDecimal);
+  EXPECT_EQ(FormatOneDecimal(0.35), L"0.4");
+#endif
+}
+
+}  // namespace
