@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "controls/checkbox.h"
+#include "controls/speedbutton.h"
+#include "controls/xmbutton.h"
 
 namespace tolvane {
 namespace skin {
@@ -180,15 +182,6 @@ void TGroupBox::Paint() {
 
 namespace {
 
-// The spin pair's dimmed look, for numeric edits that carry one. Chosen at
-// compile time so the edit class can gain its spin pair independently.
-template <typename E>
-auto DimSpinButtons(E& edit, bool dimmed, int) -> decltype(edit.SetButtonsDimmed(dimmed), void()) {
-  edit.SetButtonsDimmed(dimmed);
-}
-template <typename E>
-void DimSpinButtons(E&, bool, long) {}
-
 void SetColours(tk::TControl* c, bool enabled) {
   c->SetColor(EnabledBackColor(enabled));
   c->SetFontColor(EnabledTextColor(enabled));
@@ -206,17 +199,18 @@ void SetControlEnabled(tk::TControl* control, bool enabled) {
   if (Is<tk::TLabel>(control)) {
     control->SetFontColor(EnabledTextColor(enabled));
   } else if (auto* num = dynamic_cast<skin::TNumEdit*>(control)) {
-    // An inactive edit can still be typed into and stepped: only its look changes.
+    // An inactive edit can still be typed into and stepped: only its look
+    // changes. The pair's flag paints nothing itself, so it goes first and the
+    // repaint that the new colours cause shows it.
+    num->SetButtonsDimmed(!enabled);
     SetColours(num, enabled);
-    DimSpinButtons(*num, !enabled, 0);
   } else if (Is<tk::TCheckBox>(control) || Is<TMyChkBox>(control) || Is<TMyRadButton>(control)) {
     control->SetEnabled(enabled);
   } else if (Is<skin::TEdit>(control) || Is<skin::TMemo>(control) || Is<skin::TComboBox>(control)) {
     SetColours(control, enabled);
+  } else if (Is<TXMButton>(control) || Is<TSMyButton>(control)) {
+    control->SetEnabled(enabled);
   }
-  // HOOK(bitmap buttons): TXMButton and TSMyButton are not in controls/ yet. When they are,
-  // include controls/xmbutton.h and controls/speedbutton.h and add their row here:
-  //   else if (Is<TXMButton>(control) || Is<TSMyButton>(control)) control->SetEnabled(enabled);
 }
 
 void SetControlsEnabled(const std::vector<tk::TControl*>& controls, bool enabled) {

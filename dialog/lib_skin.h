@@ -115,7 +115,7 @@ class TGroupBox : public tk::TGroupBox {
 //   skin::TNumEdit                   stays enabled; colours, spin pair dimmed
 //   check boxes and radio buttons    Enabled
 //   skin::TEdit / TMemo / TComboBox  colours only
-//   the bitmap buttons               Enabled
+//   TXMButton, TSMyButton            Enabled
 //   anything else                    nothing
 // The first row whose class the control is or derives from applies.
 void SetControlEnabled(tk::TControl* control, bool enabled);

@@ -215,13 +215,13 @@ TEST_F(SkinForm, InactiveComboAndEditChangeOnlyColour) {
   EXPECT_TRUE(IsWindowEnabled(H(number)));
   testwin::Shot s = testwin::CaptureClient(H(form));
   testwin::SaveBmp(s, testwin::ArtifactPath("skin-inactive.bmp"));
-  // The edit's text area now shows the button face instead of the window colour.
-  RECT r;
-  GetClientRect(H(number), &r);
-  EXPECT_EQ(At(s, number, r.right - 2, r.bottom / 2), platform::SysColor(COLOR_BTNFACE));
+  // The edit's text area, between the text and the spin pair, now shows the
+  // button face instead of the window colour.
+  const int x = number->SpinButton()->Left() - 2, y = number->Height() / 2;
+  EXPECT_EQ(At(s, number, x, y), platform::SysColor(COLOR_BTNFACE));
   SetControlsEnabled({combo, number, memo}, true);
   s = testwin::CaptureClient(H(form));
-  EXPECT_EQ(At(s, number, r.right - 2, r.bottom / 2), platform::SysColor(COLOR_WINDOW));
+  EXPECT_EQ(At(s, number, x, y), platform::SysColor(COLOR_WINDOW));
 }
 
 }  // namespace

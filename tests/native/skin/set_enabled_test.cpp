@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "controls/checkbox.h"
+#include "controls/speedbutton.h"
+#include "controls/xmbutton.h"
 #include "dialog/lib_skin.h"
 #include "toolkit/forms.h"
 
@@ -40,6 +42,8 @@ const Row kRows[] = {
     {"skin_edit", Make<skin::TEdit>(), Effect::kColours},
     {"skin_memo", Make<skin::TMemo>(), Effect::kColours},
     {"skin_combo", Make<skin::TComboBox>(), Effect::kColours},
+    {"xm_button", Make<TXMButton>(), Effect::kEnabled},
+    {"speed_button", Make<TSMyButton>(), Effect::kEnabled},
     // Not the skin's classes: left alone.
     {"plain_edit", Make<tk::TEdit>(), Effect::kNothing},
     {"plain_combo", Make<tk::TComboBox>(), Effect::kNothing},
@@ -99,6 +103,8 @@ TEST(SetEnabledList, InactiveNumericEditStillTakesTyping) {
   edit->MaxValue = 10;
   edit->SetText(L"1");
   SetControlEnabled(edit, false);
+  ASSERT_TRUE(edit->SpinButton());
+  EXPECT_TRUE(edit->SpinButton()->Dimmed);
   edit->SetSel(0, 1);
   wchar_t key = L'7';
   edit->KeyPress(key);
@@ -106,6 +112,8 @@ TEST(SetEnabledList, InactiveNumericEditStillTakesTyping) {
   EXPECT_EQ(edit->GetText(), L"7");
   edit->StepUp();
   EXPECT_DOUBLE_EQ(edit->Value(), 7.5);
+  SetControlEnabled(edit, true);
+  EXPECT_FALSE(edit->SpinButton()->Dimmed);
 }
 
 }  // namespace
