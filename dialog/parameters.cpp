@@ -1,5 +1,7 @@
 #include "dialog/parameters.h"
 
+#include "dialog/lib_skin.h"
+
 namespace tolvane {
 namespace {
 
@@ -12,7 +14,7 @@ struct EditSpec {
 };
 
 TNumEdit* MakeEdit(tk::TComponent* owner, tk::TWinControl* page, const EditSpec& s) {
-  auto* e = new TNumEdit(owner);
+  auto* e = new skin::TNumEdit(owner);
   e->Name = s.name;
   e->Tag = kAutosaveTag;
   e->SetParent(page);
@@ -41,7 +43,7 @@ TMyChkBox* MakeCheck(tk::TComponent* owner, tk::TWinControl* page, const wchar_t
 
 tk::TComboBox* MakeList(tk::TComponent* owner, tk::TWinControl* page, const wchar_t* name,
                         const wchar_t* second) {
-  auto* c = new tk::TComboBox(owner);
+  auto* c = new skin::TComboBox(owner);
   c->Name = name;
   c->Tag = kAutosaveTag;
   c->SetParent(page);

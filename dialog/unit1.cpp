@@ -2,6 +2,8 @@
 // then the creation steps (settings restored, page chosen, rules applied).
 #include "dialog/unit1.h"
 
+#include "dialog/lib_skin.h"
+
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -54,7 +56,7 @@ TStaticText* MakeStatic(TComponent* owner, const wchar_t* name, const wchar_t* c
 }
 
 TGroupBox* MakeGroup(TComponent* owner, const wchar_t* name, const wchar_t* caption) {
-  auto* g = Make<TGroupBox>(owner, name);
+  auto* g = Make<skin::TGroupBox>(owner, name);
   g->SetCaption(caption);
   return g;
 }
@@ -104,7 +106,7 @@ void TFormTolvane::CreateLayout() {
   GauLog->SetForeIncrColor(2105376);
   GauLog->SetColor(clBtnFace);
 
-  MemoLog = L.Place(Make<TMemo>(this, L"MemoLog"), this, 8, 272, 333, 73, 1);
+  MemoLog = L.Place(Make<skin::TMemo>(this, L"MemoLog"), this, 8, 272, 333, 73, 1);
   MemoLog->SetReadOnly(true);
   MemoLog->VerticalScrollBar = true;
   MemoLog->WordWrap = false;
@@ -118,7 +120,7 @@ void TFormTolvane::CreateLayout() {
   ButHelp->SetIconName(L"01_Help");
   ButHelp->SetBitmapKind(TBitmapKind::bkHelp);
 
-  PCMain = L.Place(Make<TPageControl>(this, L"PCMain"), this, 2, 2, 344, 269, 3);
+  PCMain = L.Place(Make<skin::TPageControl>(this, L"PCMain"), this, 2, 2, 344, 269, 3);
   PCMain->Tag = 15;
   auto sheet = [&](const wchar_t* name, const wchar_t* caption) {
     auto* s = Make<TTabSheet>(this, name);

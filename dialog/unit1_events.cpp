@@ -7,6 +7,7 @@
 #include "dialog/enabling_rules.h"
 #include "dialog/lib_autosave.h"
 #include "dialog/lib_gui.h"
+#include "dialog/lib_skin.h"
 #include "dialog/unit1.h"
 #include "platform/platform.h"
 
@@ -22,20 +23,6 @@ int LinkedTrackValue(double editValue, double factor) {
   if (!(v > -2147483647.0)) v = -2147483647.0;  // also NaN
   if (v > 2147483647.0) v = 2147483647.0;
   return int(v);
-}
-
-// The effect of enabling on this dialog's kinds of control.
-void Enable(TControl* c, bool enabled) {
-  if (auto* l = dynamic_cast<TLabel*>(c)) {
-    l->SetFontColor(EnabledTextColor(enabled));
-  } else if (auto* e = dynamic_cast<TNumEdit*>(c)) {
-    // An inactive edit stays usable: only its look changes.
-    e->SetColor(EnabledBackColor(enabled));
-    e->SetFontColor(EnabledTextColor(enabled));
-    e->SetButtonsDimmed(!enabled);
-  } else if (dynamic_cast<TMyCheckControl*>(c) || dynamic_cast<TCheckBox*>(c) || dynamic_cast<TXMButton*>(c)) {
-    c->SetEnabled(enabled);
-  }
 }
 
 }  // namespace
@@ -138,9 +125,7 @@ void TFormTolvane::CBModelNXTChange(TObject*) { ApplyEnablingRules(); }
 void TFormTolvane::ApplyEnablingRules() {
   EnablingStates s = ComputeEnabling({CBLunar->Checked(), CBCorrectOnly->Checked(), CBAutoNon->Checked(),
                                       CBFreqSep->Checked(), CBLumCro->Checked(), CBModelNXT->ItemIndex() == 0});
-  auto set = [](std::initializer_list<TControl*> list, bool on) {
-    for (TControl* c : list) Enable(c, on);
-  };
+  auto set = [](std::initializer_list<TControl*> list, bool on) { SetControlsEnabled(list, on); };
   set({EdSteSharpen, EdSteHalos, TBSteSharpen, TbSteHalos, CBAutoNon}, s.stellar);
   set({CBCorrectOnly, LabCorrectOnly}, s.correctOnly);
   set({TBNonDiam, EdNonDiam}, s.diameter);

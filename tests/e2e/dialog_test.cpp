@@ -15,6 +15,16 @@ namespace {
 
 using e2e::BinFolder;
 
+// The text as code points, so that a look-alike character shows.
+std::string CodePoints(const std::wstring& s) {
+  std::string out;
+  for (wchar_t c : s) {
+    if (c >= 32 && c < 127) out.push_back(char(c));
+    else out += "<" + std::to_string(unsigned(c)) + ">";
+  }
+  return out;
+}
+
 struct Found {
   const wchar_t* text;
   std::vector<HWND> windows;
@@ -105,7 +115,7 @@ TEST_F(DialogE2E, SettingsAndPageSurviveAHostRestart) {
   host_->SendStart();
   const std::wstring log = host_->LogText();
   EXPECT_NE(log.find(L"Opening StarXterminator ..."), std::wstring::npos);
-  EXPECT_NE(log.find(args), std::wstring::npos) << std::string(log.begin(), log.end());
+  EXPECT_NE(log.find(args), std::wstring::npos) << CodePoints(log) << "\nlooking for " << CodePoints(args);
 }
 
 TEST_F(DialogE2E, HelpWithoutTheDocumentShowsTheErrorAndStaysUsable) {
