@@ -102,11 +102,11 @@ bool Finish(FILE* file, bool ok) {
 // product is non-negative, so truncation is the floor (and ignores the FPU's
 // rounding mode), and the half-to-even step is branch-free.
 inline uint16_t ToSample16(float sample, float scale) {
-  const double p = double(sample) * double(scale);
-  if (!(p > 0.0)) return 0;  // also NaN
-  if (p >= 65535.0) return 65535;
-  uint32_t i = uint32_t(p);
-  const double f = p - double(i);
+  double p = double(sample) * double(scale);
+  p = p > 0.0 ? p : 0.0;  // also NaN
+  p = p < 65535.0 ? p : 65535.0;
+  uint32_t i = uint32_t(int32_t(p));
+  const double f = p - double(int32_t(i));
   i += uint32_t(f > 0.5) | (uint32_t(f == 0.5) & (i & 1u));
   return uint16_t(i);
 }
@@ -141,7 +141,9 @@ bool WriteTiff16(const float* plane0, const float* plane2, const float* plane3, 
   if (!TiffCanDescribe(width, height, isColour, 2)) return false;
   const uint32_t spp = isColour ? 3 : 1;
   const size_t rowBytes = size_t(width) * spp * 2;
-  std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes + 1]);
+  // The file is little-endian, as the machines this runs on.
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "16-bit samples are stored as the host holds them");
+  std::unique_ptr<uint16_t[]> row(new (std::nothrow) uint16_t[size_t(width) * spp + 1]);
   if (!row) return false;
   FILE* file = platform::OpenFile(fileName, "wb");
   if (!file) return false;
@@ -167,15 +169,20 @@ bool WriteTiff16(const float* plane0, const float* plane2, const float* plane3, 
   // File rows run top first; plane row 0 is the bottom.
   for (int y = height - 1; ok && y >= 0; --y) {
     const size_t base = size_t(y) * size_t(width);
-    uint8_t* p = row.get();
+    // A plain 16-bit array, so the compiler can vectorise the conversion.
+    uint16_t* q = row.get();
     if (isColour) {
-      for (int x = 0; x < width; ++x, p += 6) {
-        PutLe16(p, ToSample16(plane2[base + x], scale));
-        PutLe16(p + 2, ToSample16(plane0[base + x], scale));
-        PutLe16(p + 4, ToSample16(plane3[base + x], scale));
+      const float* r = plane2 + base;
+      const float* g = plane0 + base;
+      const float* b = plane3 + base;
+      for (int x = 0; x < width; ++x) {
+        q[3 * x] = ToSample16(r[x], scale);
+        q[3 * x + 1] = ToSample16(g[x], scale);
+        q[3 * x + 2] = ToSample16(b[x], scale);
       }
     } else {
-      for (int x = 0; x < width; ++x, p += 2) PutLe16(p, ToSample16(plane0[base + x], scale));
+      const float* g = plane0 + base;
+      for (int x = 0; x < width; ++x) q[x] = ToSample16(g[x], scale);
     }
     ok = WriteBytes(file, row.get(), rowBytes);
   }
