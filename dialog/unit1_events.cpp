@@ -1,8 +1,5 @@
 // The dialog's creation and destruction steps, its colour routine, the links
 // between track bars and edits, the model lists, the enabling rules and help.
-#include <cmath>
-
-#include "platform/rounding.h"
 #include "controls/drawing.h"
 #include "dialog/enabling_rules.h"
 #include "dialog/lib_autosave.h"
@@ -10,6 +7,7 @@
 #include "dialog/lib_skin.h"
 #include "dialog/unit1.h"
 #include "platform/platform.h"
+#include "platform/rounding.h"
 
 namespace tolvane {
 

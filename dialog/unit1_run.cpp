@@ -56,7 +56,14 @@ void TFormTolvane::ButStartClick(TObject*) {
     WriteTiffFloat(plane0, plane2, plane3, scale, width, height, isColour, TempInputFile);
 
   ButStart->SetEnabled(false);
-  LaunchTool();
+  try {
+    LaunchTool();
+  } catch (...) {
+    // An unexpected failure must not leave the dialog unable to start again.
+    ButStart->SetEnabled(true);
+    running_ = false;
+    throw;
+  }
   ButStart->SetEnabled(true);
 
   if (platform::FileExists(TempOutputFile)) {
@@ -82,7 +89,7 @@ void TFormTolvane::LaunchTool() {
   const std::wstring args = GetToolArgs(page, *this);
   MemoLog->Lines()->Add(L"  " + args);
   // No folder: the system's program search finds the tool.
-  const std::wstring exePath = std::wstring() + L"rc-astro.exe";
+  const std::wstring exePath = L"rc-astro.exe";
   const int result = RunProcess(BuildCommandLine(exePath, args, TempOutputFile, TempInputFile), L"");
   if (result != kRunDone) MemoLog->Lines()->Add(RunFailureText(result, exePath));
   FormShow(this);

@@ -200,7 +200,7 @@ LRESULT HandleMouse(TControl* c, HWND h, UINT msg, WPARAM w, LPARAM l) {
   return 0;
 }
 
-LRESULT CALLBACK ControlProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+LRESULT HandleControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCTW*>(l);
     if (cs->lpCreateParams) SetPropW(h, kObjProp, cs->lpCreateParams);
@@ -357,7 +357,7 @@ LRESULT CALLBACK ControlProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   return Default(h, msg, w, l);
 }
 
-LRESULT CALLBACK UtilityProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+LRESULT HandleUtilityMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_TIMER) {
     auto it = Reg().timers.find(w);
     if (it != Reg().timers.end()) it->second->Tick();
@@ -369,6 +369,24 @@ LRESULT CALLBACK UtilityProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     return 0;
   }
   return DefWindowProcW(h, msg, w, l);
+}
+
+// Nothing may be thrown through Windows into the host: a failure inside a
+// handler ends that message with the default answer.
+LRESULT CALLBACK ControlProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  try {
+    return HandleControlMessage(h, msg, w, l);
+  } catch (...) {
+    return 0;
+  }
+}
+
+LRESULT CALLBACK UtilityProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  try {
+    return HandleUtilityMessage(h, msg, w, l);
+  } catch (...) {
+    return 0;
+  }
 }
 
 }  // namespace
