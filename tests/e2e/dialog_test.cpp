@@ -141,22 +141,23 @@ TEST_F(DialogE2E, ScreenshotsLightAndDark) {
   auto light = testwin::CaptureClient(d);
   testwin::SaveBmp(light, testwin::ArtifactPath("dialog-light.bmp"));
   const int idx[] = {COLOR_BTNFACE, COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_BTNTEXT, COLOR_BTNSHADOW, COLOR_GRAYTEXT};
-  COLORREF saved[6], dark[6] = {RGB(45, 45, 45), RGB(32, 32, 32), RGB(255, 255, 255), RGB(255, 255, 255),
-                                RGB(80, 80, 80), RGB(140, 140, 140)};
-  for (int i = 0; i < 6; ++i) saved[i] = GetSysColor(idx[i]);
-  SetSysColors(6, idx, dark);
+  const std::vector<uint32_t> dark = {RGB(45, 45, 45),    RGB(32, 32, 32), RGB(255, 255, 255),
+                                      RGB(255, 255, 255), RGB(80, 80, 80), RGB(140, 140, 140)};
+  {
+    testwin::SysColours colours(idx);
+    colours.Set(dark);
+    SendMessageW(d, WM_SYSCOLORCHANGE, 0, 0);
+    host_->Pump();
+    auto shot = testwin::CaptureClient(d);
+    testwin::SaveBmp(shot, testwin::ArtifactPath("dialog-dark.bmp"));
+    // Between the gauge and the help button lies the dialog's own face colour.
+    EXPECT_EQ(light.At(212, 364), colours.Saved(0));
+    EXPECT_EQ(shot.At(212, 364), dark[0]);
+    // The log's background is the window colour.
+    EXPECT_EQ(shot.At(100, 330), dark[1]);
+  }
   SendMessageW(d, WM_SYSCOLORCHANGE, 0, 0);
   host_->Pump();
-  auto shot = testwin::CaptureClient(d);
-  testwin::SaveBmp(shot, testwin::ArtifactPath("dialog-dark.bmp"));
-  SetSysColors(6, idx, saved);
-  SendMessageW(d, WM_SYSCOLORCHANGE, 0, 0);
-  host_->Pump();
-  // Between the gauge and the help button lies the dialog's own face colour.
-  EXPECT_EQ(light.At(212, 364), saved[0]);
-  EXPECT_EQ(shot.At(212, 364), dark[0]);
-  // The log's background is the window colour.
-  EXPECT_EQ(shot.At(100, 330), dark[1]);
 }
 
 }  // namespace

@@ -54,7 +54,6 @@ bool PumpUntil(F done, DWORD ms) {
 class Controls2Form : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int i : kColourIndexes) saved_.push_back(platform::SysColor(i));
     SetCursorPos(0, 0);  // keep the pointer off the buttons: no hover look
     form = new tk::TForm(nullptr);
     form->SetCaption(L"controls2 test");
@@ -97,10 +96,9 @@ class Controls2Form : public ::testing::Test {
   }
   void TearDown() override {
     delete form;
-    for (size_t i = 0; i < saved_.size(); ++i) platform::SetSysColor(kColourIndexes[i], saved_[i]);
   }
   void Use(const Theme& t) {
-    for (size_t i = 0; i < 6; ++i) platform::SetSysColor(kColourIndexes[i], t.values[i]);
+    colours_.Set(std::vector<uint32_t>(t.values, t.values + 6));
     SendMessageW(H(form), WM_SYSCOLORCHANGE, 0, 0);
     testwin::PumpMessages();
   }
@@ -117,7 +115,7 @@ class Controls2Form : public ::testing::Test {
   tk::TEdit* other = nullptr;
   TXMButton *start = nullptr, *help = nullptr, *off = nullptr;
   TSMyButton* speed[3] = {};
-  std::vector<uint32_t> saved_;
+  testwin::SysColours colours_{kColourIndexes};
 };
 
 TEST_F(Controls2Form, NumericEditWindowKeepsTextClearOfTheSpinPair) {

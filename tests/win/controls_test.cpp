@@ -47,7 +47,6 @@ const int kColourIndexes[] = {COLOR_BTNFACE, COLOR_WINDOW, COLOR_WINDOWTEXT, COL
 class ControlsForm : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int i : kColourIndexes) saved_.push_back(platform::SysColor(i));
     form = new tk::TForm(nullptr);
     form->SetCaption(L"controls test");
     form->SetClientSize(240, 150);
@@ -74,11 +73,9 @@ class ControlsForm : public ::testing::Test {
   }
   void TearDown() override {
     delete form;
-    for (size_t i = 0; i < saved_.size(); ++i) platform::SetSysColor(kColourIndexes[i], saved_[i]);
   }
   void Use(const Theme& t) {
-    const uint32_t values[] = {t.face, t.window, t.windowText, t.shadow, t.grayText};
-    for (size_t i = 0; i < 5; ++i) platform::SetSysColor(kColourIndexes[i], values[i]);
+    colours_.Set({t.face, t.window, t.windowText, t.shadow, t.grayText});
     SendMessageW(H(form), WM_SYSCOLORCHANGE, 0, 0);
   }
   HWND H(tk::TControl* c) { return static_cast<HWND>(c->Handle()); }
@@ -91,7 +88,7 @@ class ControlsForm : public ::testing::Test {
   TMXTrack* track = nullptr;
   TMyChkBox* box = nullptr;
   TMyRadButton* radio = nullptr;
-  std::vector<uint32_t> saved_;
+  testwin::SysColours colours_{kColourIndexes};
 };
 
 TEST_F(ControlsForm, PaintsInLightAndDarkSystemColours) {

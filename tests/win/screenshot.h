@@ -2,6 +2,7 @@
 // under a window, saved as a 24-bit BMP in TOLVANE_ARTIFACTS (or the current folder).
 #pragma once
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -90,6 +91,27 @@ inline bool SaveBmp(const Shot& s, const std::string& path) {
   }
   return std::fclose(f) == 0;
 }
+
+// Real system colours for a test: Set changes them (one broadcast of
+// WM_SYSCOLORCHANGE), and the destructor puts back what was there before.
+class SysColours {
+ public:
+  template <size_t N>
+  explicit SysColours(const int (&indexes)[N]) : indexes_(indexes, indexes + N) {
+    for (int i : indexes_) saved_.push_back(GetSysColor(i));
+  }
+  ~SysColours() { SetSysColors(int(indexes_.size()), indexes_.data(), saved_.data()); }
+  // Colours for the first values.size() indexes, 0x00BBGGRR.
+  void Set(const std::vector<uint32_t>& values) {
+    std::vector<COLORREF> v(values.begin(), values.end());
+    SetSysColors(int(std::min(v.size(), indexes_.size())), indexes_.data(), v.data());
+  }
+  COLORREF Saved(size_t i) const { return saved_[i]; }
+
+ private:
+  std::vector<int> indexes_;
+  std::vector<COLORREF> saved_;
+};
 
 inline void PumpMessages() {
   MSG msg;

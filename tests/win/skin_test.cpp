@@ -45,7 +45,6 @@ const int kColourIndexes[] = {COLOR_BTNFACE,   COLOR_WINDOW,      COLOR_WINDOWTE
 class SkinForm : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int i : kColourIndexes) saved_.push_back(platform::SysColor(i));
     form = new tk::TForm(nullptr);
     form->SetCaption(L"skin test");
     form->SetClientSize(360, 300);
@@ -87,11 +86,9 @@ class SkinForm : public ::testing::Test {
   }
   void TearDown() override {
     delete form;
-    for (size_t i = 0; i < saved_.size(); ++i) platform::SetSysColor(kColourIndexes[i], saved_[i]);
   }
   void Use(const Theme& t) {
-    const uint32_t values[] = {t.face, t.window, t.windowText, t.shadow, t.grayText, t.highlight, t.dkShadow, t.light};
-    for (size_t i = 0; i < std::size(values); ++i) platform::SetSysColor(kColourIndexes[i], values[i]);
+    colours_.Set({t.face, t.window, t.windowText, t.shadow, t.grayText, t.highlight, t.dkShadow, t.light});
     SendMessageW(H(form), WM_SYSCOLORCHANGE, 0, 0);
   }
   static HWND H(tk::TControl* c) { return static_cast<HWND>(c->Handle()); }
@@ -114,7 +111,7 @@ class SkinForm : public ::testing::Test {
   skin::TNumEdit* number = nullptr;
   skin::TMemo* memo = nullptr;
   skin::TEdit* standard = nullptr;
-  std::vector<uint32_t> saved_;
+  testwin::SysColours colours_{kColourIndexes};
 };
 
 TEST_F(SkinForm, PaintsInLightAndDarkSystemColours) {
