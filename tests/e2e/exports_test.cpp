@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host.h"
+#include "scratch_settings.h"
 
 namespace {
 
@@ -21,12 +22,7 @@ std::set<std::string> ExportNames(HMODULE m) {
   return out;
 }
 
-HMODULE LoadPlugin() {
-  wchar_t buf[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
-  std::wstring p(buf, n);
-  return LoadLibraryW((p.substr(0, p.find_last_of(L"\\/") + 1) + L"tolvane.dll").c_str());
-}
+HMODULE LoadPlugin() { return LoadLibraryW((e2e::BinFolder() + L"tolvane.dll").c_str()); }
 
 TEST(Exports, ExactlyTheThreePlainNames) {
   HMODULE m = LoadPlugin();

@@ -9,12 +9,7 @@
 
 namespace {
 
-std::wstring DllPath() {
-  wchar_t buf[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
-  std::wstring p(buf, n);
-  return p.substr(0, p.find_last_of(L"\\/") + 1) + L"tolvane.dll";
-}
+std::wstring DllPath() { return e2e::BinFolder() + L"tolvane.dll"; }
 
 BOOL CALLBACK CountDialogs(HWND h, LPARAM l) {
   wchar_t t[128];
