@@ -1,6 +1,6 @@
 #include "dialog/parameters.h"
 
-#include "dialog/lib_skin.h"
+#include "dialog/skin.h"
 
 namespace tolvane {
 namespace {

@@ -5,7 +5,7 @@
 #pragma once
 #include "controls/bispin.h"
 #include "controls/checkbox.h"
-#include "dialog/lib_autosave.h"
+#include "dialog/settings_store.h"
 #include "toolkit/stdctrls.h"
 
 namespace tolvane {

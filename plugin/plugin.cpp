@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "dialog/host_callback.h"
-#include "dialog/unit1.h"
+#include "dialog/run/host_callback.h"
+#include "dialog/main_form.h"
 #include "toolkit/forms.h"
 
 #include "platform/win32.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "dialog/run_math.h"
+#include "dialog/run/measure.h"
 #include "imaging/result_reader.h"
 #include "imaging/tiff_writer.h"
 #include "platform/platform.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dialog/parameters.h"
-#include "dialog/toolargs.h"
+#include "dialog/command_line.h"
 #include "toolkit/forms.h"
 
 using namespace tolvane;

@@ -2,7 +2,7 @@
 // the 32-bit build's x87 arithmetic must give the same digits as the native one.
 #include <gtest/gtest.h>
 
-#include "dialog/toolargs.h"
+#include "dialog/command_line.h"
 
 using tolvane::FormatOneDecimal;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dialog/toolargs.h"
-#include "dialog/toolrun.h"
+#include "dialog/command_line.h"
+#include "dialog/run/tool_runner.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "toolkit/classes.h"

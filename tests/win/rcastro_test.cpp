@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dialog/toolargs.h"
+#include "dialog/command_line.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 

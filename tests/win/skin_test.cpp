@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dialog/lib_skin.h"
+#include "dialog/skin.h"
 #include "platform/platform.h"
 #include "toolkit/forms.h"
 

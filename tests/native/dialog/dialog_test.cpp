@@ -10,8 +10,8 @@
 
 #include "controls/drawing.h"
 #include "dialog/enabling_rules.h"
-#include "dialog/lib_autosave.h"
-#include "dialog/unit1.h"
+#include "dialog/settings_store.h"
+#include "dialog/main_form.h"
 #include "platform/platform.h"
 #include "toolkit/backend_test.h"
 

@@ -8,7 +8,7 @@
 #include "controls/checkbox.h"
 #include "controls/speedbutton.h"
 #include "controls/xmbutton.h"
-#include "dialog/lib_skin.h"
+#include "dialog/skin.h"
 #include "toolkit/forms.h"
 
 using namespace tolvane;

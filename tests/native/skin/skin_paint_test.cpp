@@ -2,7 +2,7 @@
 // (light: button face 240, shadow 160; dark: face 45, shadow 80).
 #include <gtest/gtest.h>
 
-#include "dialog/lib_skin.h"
+#include "dialog/skin.h"
 #include "platform/platform.h"
 #include "toolkit/forms.h"
 

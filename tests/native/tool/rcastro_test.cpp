@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "dialog/toolargs.h"
+#include "dialog/command_line.h"
 #include "toolkit/forms.h"
 #include "tools/rcastro/cmdline.cpp"
 #include "tools/rcastro/transform.cpp"

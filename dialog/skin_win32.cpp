@@ -1,6 +1,6 @@
 // The skin's window glue: which window messages the skinned controls answer
 // and how their pictures reach the screen. The pictures themselves come from
-// the painters in lib_skin.cpp.
+// the painters in skin.cpp.
 //
 // - Page control: WM_PAINT is answered with the skin's picture of the whole
 //   strip and frame (the sheets, child windows, paint their own pages).
@@ -10,7 +10,7 @@
 //   are then drawn through the window's device context and 0 answered.
 #include <vector>
 
-#include "dialog/lib_skin.h"
+#include "dialog/skin.h"
 #include "platform/platform.h"
 #include "toolkit/graphics.h"
 

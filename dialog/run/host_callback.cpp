@@ -1,4 +1,4 @@
-#include "dialog/host_callback.h"
+#include "dialog/run/host_callback.h"
 
 namespace tolvane {
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "dialog/lib_autosave.h"
+#include "dialog/settings_store.h"
 #include "platform/platform.h"
 #include "toolkit/stdctrls.h"
 

@@ -1,4 +1,4 @@
-#include "dialog/toolrun.h"
+#include "dialog/run/tool_runner.h"
 
 #include <cstring>
 

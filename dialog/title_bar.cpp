@@ -1,4 +1,4 @@
-#include "dialog/lib_gui.h"
+#include "dialog/title_bar.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "dialog/lib_gui.h"
+#include "dialog/title_bar.h"
 #include "platform/platform.h"
 
 using namespace tolvane;

@@ -1,4 +1,4 @@
-#include "dialog/toolargs.h"
+#include "dialog/command_line.h"
 
 #include <cmath>
 #include <cstdint>

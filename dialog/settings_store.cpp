@@ -1,4 +1,4 @@
-#include "dialog/lib_autosave.h"
+#include "dialog/settings_store.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,7 +1,7 @@
 // Without windows there is no standard painting to replace or to paint over:
 // the skinned controls pass every message to the toolkit. (The group box
-// paints through the portable Paint in lib_skin.cpp on every platform.)
-#include "dialog/lib_skin.h"
+// paints through the portable Paint in skin.cpp on every platform.)
+#include "dialog/skin.h"
 
 namespace tolvane {
 namespace skin {

@@ -2,10 +2,10 @@
 // between track bars and edits, the model lists, the enabling rules and help.
 #include "controls/drawing.h"
 #include "dialog/enabling_rules.h"
-#include "dialog/lib_autosave.h"
-#include "dialog/lib_gui.h"
-#include "dialog/lib_skin.h"
-#include "dialog/unit1.h"
+#include "dialog/settings_store.h"
+#include "dialog/title_bar.h"
+#include "dialog/skin.h"
+#include "dialog/main_form.h"
 #include "platform/platform.h"
 #include "platform/rounding.h"
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "dialog/run_math.h"
+#include "dialog/run/measure.h"
 
 using namespace tolvane;
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "dialog/toolrun.h"
+#include "dialog/run/tool_runner.h"
 #include "platform/process.h"
 #include "toolkit/classes.h"
 

@@ -1,10 +1,10 @@
 // The run Start performs: measure and scale the host image, write it, run the
 // tool on it, read its result back, and clean up.
-#include "dialog/host_callback.h"
-#include "dialog/run_math.h"
-#include "dialog/toolargs.h"
-#include "dialog/toolrun.h"
-#include "dialog/unit1.h"
+#include "dialog/run/host_callback.h"
+#include "dialog/run/measure.h"
+#include "dialog/command_line.h"
+#include "dialog/run/tool_runner.h"
+#include "dialog/main_form.h"
 #include "imaging/result_reader.h"
 #include "imaging/tiff_writer.h"
 #include "platform/platform.h"

@@ -1,4 +1,4 @@
-#include "dialog/run_math.h"
+#include "dialog/run/measure.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The skin's painters and the enabling function. Every paint reads the
 // current system colours; nothing is stored between paints.
-#include "dialog/lib_skin.h"
+#include "dialog/skin.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-// LibSkin: the dialog's standard controls painted in colours derived from the
+// The skin: the dialog's standard controls painted in colours derived from the
 // current system colours, so they follow a light or dark theme, and the
 // enabling function that gives inactive controls their look.
 //
 // The painters below are pure: they draw into a canvas from the sizes and
 // system colours they are given or read, so native tests check their pixels.
 // The window glue (which messages they answer, tab rectangles, the window's
-// device context) is in lib_skin_win32.cpp; natively there are no windows and
-// lib_skin_posix.cpp passes every message on.
+// device context) is in skin_win32.cpp; natively there are no windows and
+// skin_posix.cpp passes every message on.
 //
 // Any skinned control with Tag = kKeepStandardLook paints as the toolkit does.
 #pragma once

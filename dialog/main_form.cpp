@@ -1,8 +1,8 @@
 // The dialog's construction: every control at its place, then the handlers,
 // then the creation steps (settings restored, page chosen, rules applied).
-#include "dialog/unit1.h"
+#include "dialog/main_form.h"
 
-#include "dialog/lib_skin.h"
+#include "dialog/skin.h"
 
 #include <algorithm>
 #include <map>

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "dialog/toolargs.h"
+#include "dialog/command_line.h"
 #include "toolkit/forms.h"
 
 using namespace tolvane;
