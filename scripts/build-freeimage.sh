@@ -21,6 +21,12 @@ complete() {
   [ -f "$out/include/FreeImage.h" ] && [ -f "$out/lib/libFreeImage.a" ] && [ -f "$out/bin/$(dll_name "$1")" ]
 }
 
+# Several checkouts may build at once: one builder at a time, the others wait
+# and then find the cache complete.
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9
+
 todo=()
 for t in "${triples[@]}"; do
   case $t in x86_64-w64-mingw32|i686-w64-mingw32) ;; *) echo "unknown target: $t" >&2; exit 2 ;; esac
