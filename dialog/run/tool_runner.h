@@ -42,12 +42,16 @@ struct RunSink {
   std::function<int()> pageIndex;
   std::function<int()> bxtModelIndex;
   std::function<void()> processMessages;
+  // Asked while the tool runs, also while it prints nothing; true ends the
+  // tool and every process it started, and RunProcess returns kRunCancelled.
+  std::function<bool()> cancelRequested;
 };
 
 enum : int {
   kRunDone = 0,          // started, read to the end, ended
   kRunNotStarted = 1,    // the process was not created
   kRunCommFailure = 2,   // a failure while its output was read or handled
+  kRunCancelled = 3,     // cancelRequested answered true; the tool's process tree is ended
 };
 
 // The log line for a result code of RunProcess; empty for kRunDone.
