@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "platform/fp_env.h"
 #include "toolkit/backend.h"
 #include "toolkit/classes.h"
 #include "toolkit/forms.h"
@@ -279,6 +280,18 @@ LRESULT HandleControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (!ObjectOf(h)) return 0;  // the handler destroyed the control
       if (!native) return 0;
       break;
+    case WM_CAPTURECHANGED:
+    case WM_CANCELMODE:
+      // The capture went elsewhere (Alt+Tab, a popup, another window's
+      // SetCapture): the control stops what it was doing with the mouse, and
+      // its next press captures again.
+      if (c->MouseCapture() && (msg == WM_CANCELMODE || reinterpret_cast<HWND>(l) != h)) {
+        c->SetCaptureFlag_(false);
+        if (msg == WM_CANCELMODE && GetCapture() == h) ReleaseCapture();
+        c->CaptureLost();
+        if (!ObjectOf(h)) return 0;
+      }
+      break;
     case WM_MOUSELEAVE:
       c->SetMouseInside_(false);
       c->MouseLeave();
@@ -324,7 +337,9 @@ LRESULT HandleControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
           if (t->Handle()) ScreenToClient(H(t), &q);
           if (t->DoMouseWheel(s, delta, TPoint{int(q.x), int(q.y)})) return 0;
         }
-        return 0;
+        // Unhandled: a standard control does what it does with the wheel (the
+        // log scrolls); ours have nothing more to do.
+        if (!native) return 0;
       }
       break;
     case WM_SETFOCUS:
@@ -353,6 +368,13 @@ LRESULT HandleControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return 0;
       }
       break;
+    case WM_SYSCOMMAND:
+    case WM_CONTEXTMENU: {
+      // Moving, sizing and the edit's menu run a modal loop that serves the
+      // host's windows as well.
+      platform::HostFpScope hostWords;
+      return Default(h, msg, w, l);
+    }
   }
   return Default(h, msg, w, l);
 }
@@ -372,8 +394,10 @@ LRESULT HandleUtilityMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 // Nothing may be thrown through Windows into the host: a failure inside a
-// handler ends that message with the default answer.
+// handler ends that message with the default answer. Every message is handled
+// with our floating-point words and gives the host its own back.
 LRESULT CALLBACK ControlProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  platform::FpEnvGuard fpEnv;
   try {
     return HandleControlMessage(h, msg, w, l);
   } catch (...) {
@@ -382,6 +406,7 @@ LRESULT CALLBACK ControlProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 LRESULT CALLBACK UtilityProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  platform::FpEnvGuard fpEnv;
   try {
     return HandleUtilityMessage(h, msg, w, l);
   } catch (...) {
@@ -493,6 +518,9 @@ void BringToFront(TForm* f) {
 }
 
 void ProcessMessages() {
+  // The host's windows get their messages with the host's words; ours set
+  // our own again in their window procedure.
+  platform::HostFpScope hostWords;
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
@@ -510,6 +538,7 @@ void PostRelease(TForm* f) {
 }
 
 int MessageBox(void* owner, const std::wstring& text, const std::wstring& caption, unsigned flags) {
+  platform::HostFpScope hostWords;  // its modal loop serves the host's windows too
   return MessageBoxW(static_cast<HWND>(owner), text.c_str(), caption.c_str(), flags);
 }
 

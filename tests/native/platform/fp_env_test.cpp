@@ -10,6 +10,7 @@
 
 #include "dialog/command_line.h"
 #include "platform/fp_env.h"
+#include "tests/fpu_words.h"
 
 using platform::FpEnvGuard;
 using platform::HostFpScope;
@@ -18,52 +19,23 @@ namespace {
 
 #if defined(__i386__) || defined(__x86_64__)
 
-struct Words {
-  uint16_t control;
-  uint16_t flags;  // x87 exception flags
-  uint32_t mxcsr;
-  bool operator==(const Words& o) const { return control == o.control && flags == o.flags && mxcsr == o.mxcsr; }
-};
-
-std::ostream& operator<<(std::ostream& os, const Words& w) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "x87 %04X flags %02X mxcsr %08X", w.control, w.flags, w.mxcsr);
-  return os << buf;
-}
-
-Words Get() {
-  Words w{};
-  uint16_t status = 0;
-  asm volatile("fnstcw %0" : "=m"(w.control));
-  asm volatile("fnstsw %0" : "=m"(status));
-  asm volatile("stmxcsr %0" : "=m"(w.mxcsr));
-  w.flags = status & 0x3F;
-  return w;
-}
-
-// Control words only; every flag cleared.
-void Set(uint16_t control, uint32_t mxcsr) {
-  asm volatile("fnclex\n\tfldcw %0" : : "m"(control) : "memory");
-  asm volatile("ldmxcsr %0" : : "m"(mxcsr) : "memory");
-}
+using fpu::Get;
+using fpu::Set;
+using fpu::Sse;
+using fpu::Words;
+using fpu::X87;
 
 // The process's own words, put back after every test.
 class FpEnv : public ::testing::Test {
  protected:
-  void TearDown() override { Set(0x037F, 0x1F80); }
+  void TearDown() override { fpu::SetDefault(); }
 };
 
 constexpr uint16_t kPrecision[] = {0, 2, 3};  // 24, 53, 64 bits
 constexpr uint16_t kRounding[] = {0, 1, 2, 3};  // nearest, down, up, toward zero
 
-uint16_t X87(uint16_t precision, uint16_t rounding, uint16_t masks = 0x3F) {
-  return uint16_t(0x1040 | masks | precision << 8 | rounding << 10);
-}
-uint32_t Sse(uint16_t rounding, uint32_t masks = 0x1F80) { return masks | uint32_t(rounding) << 13; }
-
-// A host built with Delphi: invalid operation, divide by zero and overflow unmasked.
-constexpr uint16_t kDelphiX87 = 0x1332;
-constexpr uint32_t kDelphiMxcsr = 0x1900;
+using fpu::kDelphiMxcsr;
+using fpu::kDelphiX87;
 
 // Arithmetic that raises invalid, divide-by-zero and overflow in both units.
 // Volatile operands keep the compiler from folding it.
