@@ -14,6 +14,7 @@
 #include "toolkit/stdctrls.h"
 
 #include "platform/win32.h"
+#include <uxtheme.h>
 
 namespace tk {
 namespace backend {
@@ -40,6 +41,7 @@ LRESULT CALLBACK UtilityProc(HWND h, UINT msg, WPARAM w, LPARAM l);
 class Registry {
  public:
   ~Registry() {
+    if (actCtx_ != INVALID_HANDLE_VALUE) ReleaseActCtx(actCtx_);
     if (utility_ && IsWindow(utility_)) DestroyWindow(utility_);
     for (auto& f : fonts_) DeleteObject(f.second);
     for (auto& b : brushes_) DeleteObject(b.second);
@@ -102,6 +104,21 @@ class Registry {
     return b;
   }
 
+  // The activation context of the module's own manifest (resource 2), so that
+  // its windows get the same common controls in every host; none without one.
+  HANDLE ActivationContext() {
+    if (!actCtxTried_) {
+      actCtxTried_ = true;
+      ACTCTXW ac{};
+      ac.cbSize = sizeof ac;
+      ac.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
+      ac.hModule = ModuleInstance();
+      ac.lpResourceName = MAKEINTRESOURCEW(2);
+      actCtx_ = CreateActCtxW(&ac);
+    }
+    return actCtx_;
+  }
+
   std::map<UINT_PTR, TTimer*> timers;
   std::map<TTimer*, UINT_PTR> timerIds;
   UINT_PTR nextTimer = 1;
@@ -111,6 +128,8 @@ class Registry {
  private:
   std::wstring className_, utilityClass_;
   HWND utility_ = nullptr;
+  HANDLE actCtx_ = INVALID_HANDLE_VALUE;
+  bool actCtxTried_ = false;
   std::map<std::wstring, HFONT> fonts_;
   std::map<COLORREF, HBRUSH> brushes_;
 };
@@ -119,6 +138,24 @@ Registry& Reg() {
   static Registry r;
   return r;
 }
+
+// Our activation context for as long as it lives (window classes resolve through it).
+class ScopedActivation {
+ public:
+  ScopedActivation() {
+    HANDLE ctx = Reg().ActivationContext();
+    if (ctx != INVALID_HANDLE_VALUE) active_ = ActivateActCtx(ctx, &cookie_) != FALSE;
+  }
+  ~ScopedActivation() {
+    if (active_) DeactivateActCtx(0, cookie_);
+  }
+  ScopedActivation(const ScopedActivation&) = delete;
+  ScopedActivation& operator=(const ScopedActivation&) = delete;
+
+ private:
+  ULONG_PTR cookie_ = 0;
+  bool active_ = false;
+};
 
 HWND H(const TControl* c) { return static_cast<HWND>(c->Handle()); }
 
@@ -420,6 +457,7 @@ bool HasWindows() { return true; }
 
 void CreateWindowFor(TControl* c) {
   if (c->HandleAllocated()) return;
+  ScopedActivation activation;
   TCreateParams p;
   c->CreateParams(p);
   const wchar_t* cls = p.WinClass.empty() ? Reg().ClassName() : p.WinClass.c_str();
@@ -453,6 +491,9 @@ void CreateWindowFor(TControl* c) {
                               ModuleInstance(), native ? nullptr : c);
   if (!hwnd) return;
   if (native) {
+    // The skin takes every colour from the system colours: the classic
+    // painting, never a visual style that ignores them.
+    SetWindowTheme(hwnd, L"", L"");
     SetPropW(hwnd, kObjProp, c);
     auto orig = SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc));
     SetPropW(hwnd, kProcProp, reinterpret_cast<HANDLE>(orig));

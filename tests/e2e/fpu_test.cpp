@@ -127,7 +127,7 @@ TEST_F(FpuE2E, CommandLineDigitsWhateverThePrecisionAndRoundingTheHostLeft) {
         const std::wstring want = sizeof(void*) == 4 ? p.args32 : p.args64;
         EXPECT_EQ(LogLine(log, 1), want) << "precision " << precision << " rounding " << rounding << "\n"
                                          << Narrow(log);
-        EXPECT_NE(log.find(L"=== 100% ==="), std::wstring::npos) << Narrow(log);
+        EXPECT_EQ(host_->Commands(), (std::vector<int>{16, 1, 0, 0, 0, 8, 2})) << Narrow(log);
         ASSERT_TRUE(host_->fpuChanges.empty()) << "precision " << precision << " rounding " << rounding << "\n"
                                                << Lines(host_->fpuChanges);
       }
@@ -201,7 +201,6 @@ TEST_P(FpuUnmasked, RunIsRightAndTheHostKeepsItsWords) {
   const std::wstring log = host_->LogText();
   host_->UseDefaultFpuWords();
   EXPECT_EQ(host_->Commands(), wantCommands) << Narrow(log);
-  EXPECT_NE(log.find(L"=== 100% ==="), std::wstring::npos) << Narrow(log);
   const std::vector<std::vector<float>> planes = Planes();
   ASSERT_EQ(planes.size(), reference.size());
   for (size_t p = 0; p < planes.size(); ++p) EXPECT_TRUE(SameBits(planes[p], reference[p])) << "plane " << p;

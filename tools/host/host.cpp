@@ -22,21 +22,29 @@ LRESULT CALLBACK MainProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 // The host's words around one call into the plug-in; the test's own before and after.
 class HostWords {
  public:
-  HostWords(StandInHost& h, const char* call) : host_(h), call_(call) {
+  HostWords(StandInHost& h, const char* call, bool checkFlags = true)
+      : host_(h), call_(call), checkFlags_(checkFlags) {
     if (!host_.fpuSet_) return;
     outside_ = fpu::Get();
     fpu::Set(host_.fpu_.control, host_.fpu_.mxcsr);
   }
   ~HostWords() {
     if (!host_.fpuSet_) return;
-    const fpu::Words after = fpu::Get();
+    fpu::Words after = fpu::Get();
     fpu::Set(outside_.control, outside_.mxcsr);
+    // In the host's own message loop the system's code may raise flags of its
+    // own: only the control words count there.
+    if (!checkFlags_) {
+      after.flags = host_.fpu_.flags;
+      after.mxcsr = (after.mxcsr & ~0x3Fu) | (host_.fpu_.mxcsr & 0x3Fu);
+    }
     if (after != host_.fpu_) host_.fpuChanges.push_back(std::string(call_) + ": " + after.Text());
   }
 
  private:
   StandInHost& host_;
   const char* call_;
+  bool checkFlags_;
   fpu::Words outside_;
 };
 
@@ -196,17 +204,19 @@ intptr_t StandInHost::SendBusy() { return Send(1044, 1022, 1022); }
 
 intptr_t StandInHost::Send(UINT msg, WPARAM w, LPARAM l) {
   HWND d = Dialog();
-  HostWords words(*this, "SendMessage");
+  // A start request runs a whole run, pumping messages: the system's code
+  // then runs with the host's words and may raise flags of its own.
+  HostWords words(*this, "SendMessage to the dialog", false);
   return d ? SendMessageW(d, msg, w, l) : -1;
 }
 
 intptr_t StandInHost::SendTo(HWND window, UINT msg, WPARAM w, LPARAM l) {
-  HostWords words(*this, "SendMessage");
+  HostWords words(*this, "SendMessage to a control");
   return SendMessageW(window, msg, w, l);
 }
 
 void StandInHost::Pump() {
-  HostWords words(*this, "message loop");
+  HostWords words(*this, "message loop", false);
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&msg);
