@@ -267,6 +267,9 @@ TEST_F(ToolFiles, ToolInheritsOnlyTheWriteEndAndStandardInput) {
   std::wstring probe = std::to_wstring(uintptr_t(ours.h));
   SetEnvironmentVariableW(L"RCASTRO_PROBE", probe.c_str());
   SetEnvironmentVariableW(L"RCASTRO_FAIL", L"handles");
+  // As in a host, which has no console: a console child would then get a
+  // console (and its window) of its own unless it is told not to.
+  FreeConsole();
   platform::ChildProcess child;
   ASSERT_TRUE(child.Start(Command(L"sxt --overlap 0.2 --overwrite"), L""));
   std::printf("job object: %s, handle list: %s\n", child.HoldsDescendants() ? "yes" : "no",
