@@ -27,9 +27,11 @@ inline std::ostream& operator<<(std::ostream& os, const Words& w) { return os <<
 inline Words Get() {
   Words w;
   uint16_t status = 0;
-  __asm__ __volatile__("fnstcw %0" : "=m"(w.control));
-  __asm__ __volatile__("fnstsw %0" : "=m"(status));
-  __asm__ __volatile__("stmxcsr %0" : "=m"(w.mxcsr));
+  // The memory clobber keeps earlier arithmetic whose result went to memory
+  // from being moved past the reading.
+  __asm__ __volatile__("fnstcw %0" : "=m"(w.control) : : "memory");
+  __asm__ __volatile__("fnstsw %0" : "=m"(status) : : "memory");
+  __asm__ __volatile__("stmxcsr %0" : "=m"(w.mxcsr) : : "memory");
   w.flags = status & 0x3F;
   return w;
 }

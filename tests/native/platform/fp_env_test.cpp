@@ -38,8 +38,10 @@ using fpu::kDelphiMxcsr;
 using fpu::kDelphiX87;
 
 // Arithmetic that raises invalid, divide-by-zero and overflow in both units.
-// Volatile operands keep the compiler from folding it.
-double Troublesome() {
+// Volatile operands keep the compiler from folding it; out of line, with its
+// result stored, it is done before whatever the caller does next.
+volatile double g_sink = 0;
+__attribute__((noinline)) void Troublesome() {
   volatile double zero = 0.0, big = 1e308, nan = std::nan("");
   volatile long double lzero = 0.0L, lbig = 1e4000L;
   double sum = 0;
@@ -49,7 +51,7 @@ double Troublesome() {
   sum += big * 10.0;                              // overflow
   long double l = 1.0L / lzero + lbig * lbig;     // the same on the x87 unit
   if (static_cast<long double>(nan) > lzero) l += 1;
-  return sum + double(l);
+  g_sink = sum + double(l);
 }
 
 TEST_F(FpEnv, OwnWordsInsideAndTheCallersAfterForEveryPrecisionAndMode) {
