@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/backend.h"
+#include "toolkit/scaling.h"
 
 namespace tk {
 
@@ -18,6 +19,23 @@ void TForm::SetClientSize(int w, int h) {
   clientW_ = w;
   clientH_ = h;
   SetBounds(Left(), Top(), w, h);  // the back end adds the frame when it makes the window
+}
+
+void TForm::ScaleForPixelsPerInch(int dpi) {
+  if (dpi <= 0 || dpi == ppi_) return;
+  int old = ppi_;
+  ppi_ = dpi;  // first, so that controls laying out their parts see the new DPI
+  ChangeScale(dpi, old);
+  Invalidate();
+}
+
+void TForm::ChangeScale(int m, int d) {
+  // The form keeps its place; only its client size, font and children scale.
+  SetClientSize(MulDivRound(clientW_, m, d), MulDivRound(clientH_, m, d));
+  TFont f = Font();
+  f.Height = MulDivRound(f.Height, m, d);
+  SetFont(f);
+  for (int i = 0; i < ControlCount(); ++i) Controls(i)->ChangeScale(m, d);
 }
 
 void TForm::ShowForm() {

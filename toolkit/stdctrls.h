@@ -156,6 +156,8 @@ class TTabSheet : public TWinControl {
   TPageControl* PageControl() const { return pageControl_; }
   void SetPageControl(TPageControl* pc);
   int PageIndex() const;
+  // The page control places the sheet; only its children scale.
+  void ChangeScale(int m, int d) override;
   bool IsPainted() const override { return false; }
   bool SkipErase() const override { return false; }
 
@@ -178,6 +180,8 @@ class TPageControl : public TWinControl {
   void CreateWnd() override;
   void WndProc(TMessage& m) override;
   void Resized() override;
+  // Sheets follow the scaled tab strip.
+  void ChangeScale(int m, int d) override;
   bool IsPainted() const override { return false; }
   bool SkipErase() const override { return false; }
   // The area the sheets fill, in the page control's client coordinates.
