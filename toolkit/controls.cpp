@@ -306,8 +306,10 @@ void TWinControl::HandleNeeded() {
 }
 
 void TWinControl::ChangeScale(int m, int d) {
-  TControl::ChangeScale(m, d);
+  // Children first: a control that places its own parts when resized (a
+  // numeric edit's spin pair, a page control's sheets) then has the last word.
   for (TControl* c : controls_) c->ChangeScale(m, d);
+  TControl::ChangeScale(m, d);
 }
 
 void TWinControl::DestroyHandle() {
