@@ -1,4 +1,5 @@
 #include "controls/bispin.h"
+#include "toolkit/scaling.h"
 
 #include <charconv>
 #include <cmath>
@@ -226,7 +227,7 @@ int TNumEdit::MinHeight() const {
   c->Font = Font();
   int h = c->TextHeight(L"0");
   c->Font = tk::TFont{};  // the screen's default font, at this screen's DPI
-  c->Font.Height = ScaleValue(c->Font.Height);
+  c->Font.Height = tk::ScaleFontHeight(c->Font.Height, PixelsPerInch(), tk::kDesignPixelsPerInch);
   int hs = c->TextHeight(L"0");
   return h + (h < hs ? h : hs) / 4 + 4 * platform::SystemMetric(SM_CYBORDER) + 2;
 }

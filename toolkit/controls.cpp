@@ -61,7 +61,7 @@ void TControl::ChangeScale(int m, int d) {
   // Font first: a control that sizes itself to its text (a numeric edit's
   // minimum height) must see the new font when its bounds change.
   TFont f = font_;
-  f.Height = MulDivRound(f.Height, m, d);
+  f.Height = ScaleFontHeight(f.Height, m, d);
   SetFont(f);
   TRect r = ScaleBounds(left_, top_, width_, height_, m, d);
   SetBounds(r.Left, r.Top, r.Width(), r.Height());

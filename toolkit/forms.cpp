@@ -23,9 +23,18 @@ void TForm::SetClientSize(int w, int h) {
 
 void TForm::ScaleForPixelsPerInch(int dpi) {
   if (dpi <= 0 || dpi == ppi_) return;
-  int old = ppi_;
-  ppi_ = dpi;  // first, so that controls laying out their parts see the new DPI
-  ChangeScale(dpi, old);
+  // Through the designed 96 DPI: scaling up from there and back down is
+  // exact, so a form moved between screens never drifts by a rounding.
+  // The DPI is set first, so that controls laying out their parts see it.
+  if (ppi_ != kDesignPixelsPerInch) {
+    int old = ppi_;
+    ppi_ = kDesignPixelsPerInch;
+    ChangeScale(kDesignPixelsPerInch, old);
+  }
+  if (dpi != kDesignPixelsPerInch) {
+    ppi_ = dpi;
+    ChangeScale(dpi, kDesignPixelsPerInch);
+  }
   Invalidate();
 }
 
@@ -33,7 +42,7 @@ void TForm::ChangeScale(int m, int d) {
   // The form keeps its place; only its client size, font and children scale.
   SetClientSize(MulDivRound(clientW_, m, d), MulDivRound(clientH_, m, d));
   TFont f = Font();
-  f.Height = MulDivRound(f.Height, m, d);
+  f.Height = ScaleFontHeight(f.Height, m, d);
   SetFont(f);
   for (int i = 0; i < ControlCount(); ++i) Controls(i)->ChangeScale(m, d);
 }

@@ -16,6 +16,19 @@ int MulDivRound(int v, int m, int d) {
   return int((num >= 0 ? num + den / 2 : num - den / 2) / den);
 }
 
+int ScaleFontHeight(int height, int m, int d) {
+  if (d == 0) return height;
+  int64_t num = int64_t(height) * m, den = d;
+  if (den < 0) {
+    num = -num;
+    den = -den;
+  }
+  int64_t mag = num < 0 ? -num : num;
+  int64_t q = mag / den, rest = mag % den;
+  if (2 * rest > den) ++q;  // a remainder of exactly half stays below
+  return int(num < 0 ? -q : q);
+}
+
 TRect ScaleBounds(int left, int top, int width, int height, int m, int d) {
   int l = MulDivRound(left, m, d), t = MulDivRound(top, m, d);
   int r = MulDivRound(left + width, m, d), b = MulDivRound(top + height, m, d);

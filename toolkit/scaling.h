@@ -13,6 +13,12 @@ constexpr int kDesignPixelsPerInch = 96;
 // MulDiv rounds); 64-bit inside. d = 0 gives v unchanged.
 int MulDivRound(int v, int m, int d);
 
+// A font height (negative: pixels of the characters, as LOGFONT) scaled by
+// m / d to the nearest pixel, halves toward zero. The layout's labels are
+// sized tightly to their text: a font half a pixel larger than proportional
+// would clip them, half a pixel smaller cannot.
+int ScaleFontHeight(int height, int m, int d);
+
 // Bounds (left, top, width, height) scaled by m / d through their edges:
 // left and right edge are each rounded, so controls that touch at 96 DPI
 // still touch when scaled and a row of controls keeps its total width.

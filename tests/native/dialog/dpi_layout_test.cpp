@@ -86,10 +86,10 @@ TEST_F(DpiLayoutTest, At144EveryControlScalesByItsEdges) {
   ExpectBounds(form->GBOptions, 3, 255, 500, 104);     // 2, 170, 333 x 69
   ExpectBounds(form->EdSteSharpen, 273, 32, 96, 33);   // 182, 21, 64 x 22
   ExpectBounds(form->CBModelNXT, 275, 36, 102, 32);    // 183, 24, 68 x 21
-  EXPECT_EQ(form->Font().Height, -17);
-  EXPECT_EQ(form->MemoLog->Font().Height, -17);
-  EXPECT_EQ(form->CBLunar->Font().Height, -17);
-  EXPECT_EQ(form->Label13->Font().Height, -17);
+  EXPECT_EQ(form->Font().Height, -16);
+  EXPECT_EQ(form->MemoLog->Font().Height, -16);
+  EXPECT_EQ(form->CBLunar->Font().Height, -16);
+  EXPECT_EQ(form->Label13->Font().Height, -16);
   // Sheets are placed by the page control, inside its scaled frame.
   EXPECT_EQ(form->TSBxt->Left(), 6);
   EXPECT_EQ(form->TSBxt->Top(), 36);
@@ -100,6 +100,10 @@ TEST_F(DpiLayoutTest, At144EveryControlScalesByItsEdges) {
 TEST_F(DpiLayoutTest, At192AndBackTo96GivesTheDesignedLayout) {
   auto designed = Layout();
   form->ScaleForPixelsPerInch(192);
+  auto direct = Layout();
+  form->ScaleForPixelsPerInch(144);
+  form->ScaleForPixelsPerInch(192);  // from one dense screen to another: no drift
+  EXPECT_TRUE(Layout() == direct);
   ExpectBounds(form->ButStart, 520, 702, 162, 56);
   ExpectBounds(form->CBLunar, 20, 24, 272, 40);
   EXPECT_EQ(form->ClientWidth(), 694);

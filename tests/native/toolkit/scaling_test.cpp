@@ -16,9 +16,7 @@ TEST(MulDivRound, RoundsHalvesAwayFromZero) {
       {347, 120, 96, 434},  // 433.75
       {383, 120, 96, 479},  // 478.75
       {347, 192, 96, 694},
-      {-11, 120, 96, -14},  // font heights are negative: -13.75
       {-11, 144, 96, -17},  // -16.5
-      {-11, 192, 96, -22},
       {5, 1, 2, 3},
       {-5, 1, 2, -3},
       {7, 1, -2, -4},
@@ -30,6 +28,20 @@ TEST(MulDivRound, RoundsHalvesAwayFromZero) {
   }
   // The product overflows 32 bits; the quotient does not.
   EXPECT_EQ(MulDivRound(1000000000, 192, 96), 2000000000);
+}
+
+// Font heights: nearest, but a half stays toward zero (smaller text).
+TEST(ScaleFontHeight, NearestWithHalvesTowardZero) {
+  struct Case { int h, dpi, want; };
+  const Case cases[] = {
+      {-11, 96, -11}, {-11, 120, -14},  // -13.75
+      {-11, 144, -16},                  // -16.5: not -17
+      {-11, 168, -19},                  // -19.25
+      {-11, 192, -22}, {-11, 240, -27}, // -27.5
+      {13, 144, 19},                    // 19.5: positive heights alike
+      {-11, 72, -8},                    // -8.25, a smaller screen
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScaleFontHeight(c.h, c.dpi, 96), c.want) << c.h << " at " << c.dpi;
 }
 
 struct Row {
