@@ -1,4 +1,5 @@
 #include "toolkit/stdctrls.h"
+#include "toolkit/scaling.h"
 
 #include <algorithm>
 
@@ -27,6 +28,21 @@ unsigned HiWord(uintptr_t w) { return unsigned((w >> 16) & 0xFFFF); }
 // ---- labels -------------------------------------------------------------------
 
 TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) { SetFontColor(clWindowText); }
+
+void TLabel::ChangeScale(int m, int d) {
+  // The layout's width scales, not the widening, so going back to 96 DPI
+  // gives back the designed bounds.
+  if (laidOutWidth_ > 0) SetWidth(laidOutWidth_);
+  laidOutWidth_ = 0;
+  TGraphicControl::ChangeScale(m, d);
+  if (!AutoSize || PixelsPerInch() == kDesignPixelsPerInch) return;
+  TBitmap probe(1, 1);
+  probe.Canvas()->Font = Font();
+  int w = probe.Canvas()->TextWidth(Caption());
+  if (w <= Width()) return;
+  laidOutWidth_ = Width();
+  SetWidth(w);
+}
 
 void TLabel::Paint() {
   TCanvas* c = Canvas();

@@ -97,6 +97,22 @@ TEST_F(DpiLayoutTest, At144EveryControlScalesByItsEdges) {
   EXPECT_EQ(form->ButStart->ScaleValue(16), 24);
 }
 
+// A label keeps at least its text's width (the stand-in font's 8 pixels a
+// character at -16); a static text keeps its box.
+TEST_F(DpiLayoutTest, ScaledLabelsWidenToTheirTextStaticTextsDoNot) {
+  form->ScaleForPixelsPerInch(144);
+  EXPECT_EQ(form->Label13->Left(), 15);   // "Model", 10, 43, 28 x 13 at 96 DPI
+  EXPECT_EQ(form->Label13->Width(), 42);  // 5 x 8 = 40 fits
+  EXPECT_EQ(form->Label2->Width(), 57);   // "Overlap": 206 .. 263 scaled, 7 x 8 = 56 fits
+  EXPECT_EQ(form->LabLumH->Width(), 14 * 8);  // "High frequency": 110 scaled, widened
+  EXPECT_EQ(form->LabLumH->Left(), 255);
+  EXPECT_EQ(form->StaticText1->Width(), 85);  // "Sharpen", 9 .. 66: 14 .. 99, fixed (text is 56)
+  EXPECT_EQ(form->StaticText3->Width(), 85);  // "Diameter" likewise: 64 fits either way
+  form->StaticText3->SetCaption(L"A much longer caption");
+  form->ScaleForPixelsPerInch(192);
+  EXPECT_EQ(form->StaticText3->Width(), 114);  // scaled, never widened
+}
+
 TEST_F(DpiLayoutTest, At192AndBackTo96GivesTheDesignedLayout) {
   auto designed = Layout();
   form->ScaleForPixelsPerInch(192);
