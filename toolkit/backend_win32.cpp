@@ -175,6 +175,20 @@ TRect WorkAreaFor(HWND owner, HWND self) {
   return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
+// Puts the form at `at` with its client size. The frame's size is asked of
+// Windows for the form's DPI, then checked against the window: a frame that
+// does not follow the DPI (a per-monitor window of the first kind, Wine)
+// would otherwise take its difference from the client area.
+void PlaceForm(TForm* f, HWND h, POINT at) {
+  SIZE size = FormWindowSize(f, DWORD(GetWindowLongPtrW(h, GWL_STYLE)), DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE)));
+  SetWindowPos(h, nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT c;
+  GetClientRect(h, &c);
+  int dx = f->ClientWidth() - c.right, dy = f->ClientHeight() - c.bottom;
+  if (dx || dy)
+    SetWindowPos(h, nullptr, 0, 0, size.cx + dx, size.cy + dy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+}
+
 // Lays the form out for its window's DPI and puts it at its place.
 void FitFormToDpi(TForm* f, HWND h) {
   RECT now;
@@ -188,7 +202,7 @@ void FitFormToDpi(TForm* f, HWND h) {
     TPoint p = CenterInArea(WorkAreaFor(GetWindow(h, GW_OWNER), h), int(size.cx), int(size.cy));
     at = {p.X, p.Y};
   }
-  SetWindowPos(h, nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceForm(f, h, at);
 }
 
 // Room below a drop-down list's edit part for its list, in the list's pixels.
@@ -423,10 +437,11 @@ LRESULT HandleControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case 0x02E0:  // WM_DPICHANGED: the form moved to a screen of another DPI
       if (auto* f = dynamic_cast<TForm*>(c)) {
         f->ScaleForPixelsPerInch(LOWORD(w));
-        SIZE size = FormWindowSize(f, DWORD(GetWindowLongPtrW(h, GWL_STYLE)), DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE)));
         // Windows suggests where the window goes; the size follows our own layout.
-        if (auto* at = reinterpret_cast<const RECT*>(l))
-          SetWindowPos(h, nullptr, at->left, at->top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT now;
+        GetWindowRect(h, &now);
+        auto* at = reinterpret_cast<const RECT*>(l);
+        PlaceForm(f, h, at ? POINT{at->left, at->top} : POINT{now.left, now.top});
         return 0;
       }
       break;

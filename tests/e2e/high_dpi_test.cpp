@@ -230,6 +230,35 @@ TEST(HighDpiChild, LayoutFontsPlaceAndScreenshots) {
   }
   SendMessageW(d, WM_SYSCOLORCHANGE, 0, 0);
   host->Pump();
+
+  // Moved to a screen of the other DPI: Windows says so with WM_DPICHANGED and
+  // a suggested rectangle (Wine 8 never sends it, so the test does).
+  const Expected& other = kExpected[want == &kExpected[0] ? 1 : 0];
+  RECT suggested{w.left + 40, w.top + 30, w.left + 40 + 10, w.top + 30 + 10};
+  SendMessageW(d, 0x02E0, MAKEWPARAM(other.dpi, other.dpi), reinterpret_cast<LPARAM>(&suggested));
+  host->Pump();
+  GetClientRect(d, &client);
+  EXPECT_EQ(client.right, other.clientW);
+  EXPECT_EQ(client.bottom, other.clientH);
+  ExpectBox("ButStart after the move", start, other.start);
+  ExpectBox("CBLunar after the move", lunar, other.lunar);
+  EXPECT_EQ(FontHeight(memo), other.fontHeight);
+  RECT moved;
+  GetWindowRect(d, &moved);
+  EXPECT_EQ(moved.left, suggested.left);  // the place Windows suggests, our own size
+  EXPECT_EQ(moved.top, suggested.top);
+  auto shot = testwin::CaptureClient(d);
+  EXPECT_TRUE(testwin::SaveBmp(shot, testwin::ArtifactPath(tag + "-moved-to-" + std::to_string(other.dpi) + ".bmp")));
+  // And back: the layout of this screen again, to the pixel.
+  SendMessageW(d, 0x02E0, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&w));
+  host->Pump();
+  GetClientRect(d, &client);
+  EXPECT_EQ(client.right, want->clientW);
+  EXPECT_EQ(client.bottom, want->clientH);
+  ExpectBox("ButStart back", start, want->start);
+  ExpectBox("MemoLog back", memo, want->memo);
+  EXPECT_EQ(FontHeight(memo), want->fontHeight);
+
   host->Finalize();
   host->Pump();
 }
