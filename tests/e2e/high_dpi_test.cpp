@@ -234,7 +234,7 @@ TEST(HighDpiChild, LayoutFontsPlaceAndScreenshots) {
   // Moved to a screen of the other DPI: Windows says so with WM_DPICHANGED and
   // a suggested rectangle (Wine 8 never sends it, so the test does).
   const Expected& other = kExpected[want == &kExpected[0] ? 1 : 0];
-  RECT suggested{w.left + 40, w.top + 30, w.left + 40 + 10, w.top + 30 + 10};
+  RECT suggested{20, 10, 30, 20};  // on screen at either size
   SendMessageW(d, 0x02E0, MAKEWPARAM(other.dpi, other.dpi), reinterpret_cast<LPARAM>(&suggested));
   host->Pump();
   GetClientRect(d, &client);
