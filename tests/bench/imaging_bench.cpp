@@ -73,12 +73,16 @@ double Seconds(const std::function<void()>& f) {
 }
 
 // Ours and the baseline alternate, so a disturbance from the rest of the
-// machine hits both alike; each keeps its best round.
+// machine hits both alike; each keeps its best round. `prepare` runs untimed
+// before each of them.
 struct Pair { double ours = 1e30, base = 1e30; };
-Pair TimePair(int rounds, const std::function<void()>& ours, const std::function<void()>& base) {
+Pair TimePair(int rounds, const std::function<void()>& ours, const std::function<void()>& base,
+              const std::function<void()>& prepare = [] {}) {
   Pair p;
   for (int i = 0; i < rounds; ++i) {
+    prepare();
     p.ours = std::min(p.ours, Seconds(ours));
+    prepare();
     p.base = std::min(p.base, Seconds(base));
   }
   return p;
@@ -150,7 +154,12 @@ void RunKind(const Image& im, bool colour, const std::wstring& dir, int rounds) 
     };
     write();
     const std::vector<uint8_t> bytes = Slurp(file);
-    Pair w = TimePair(rounds, write, [&] { WritePlain(plainFile, bytes); });
+    // Each write makes a new file, as a run does: rewriting a file in place
+    // makes some file systems (ext4) start writing it out at its close.
+    Pair w = TimePair(rounds, write, [&] { WritePlain(plainFile, bytes); }, [&] {
+      platform::DeleteFile(file);
+      platform::DeleteFile(plainFile);
+    });
     Line((isFloat ? "WriteTiffFloat " : "WriteTiff16 ") + std::string(kind), w, "plain write");
     // Where the time goes: the conversion into a block of memory, the same
     // bytes copied with memcpy (the floor), the plain write.
@@ -178,6 +187,7 @@ void RunKind(const Image& im, bool colour, const std::wstring& dir, int rounds) 
     Part("memcpy of the file's bytes", floor, floor);
     g_heapPeak = g_heapNow;
     const size_t heap0 = g_heapNow;
+    platform::DeleteFile(file);
     long resident = ResidentPeakAddedKb(write);
     std::printf("  peak memory added: heap +%zu KiB, resident %s%ld KiB; file %.1f MiB\n",
                 (g_heapPeak - heap0) / 1024, resident < 0 ? "(n/a) " : "+", resident < 0 ? 0 : resident,
