@@ -10,6 +10,12 @@ namespace {
 // Offset of the row after one that ends at `offset`, from the buffer's start.
 inline size_t NextRow(size_t offset, bool padded) { return padded ? (offset + 3) & ~size_t(3) : offset; }
 
+// Planes of more than this many bytes in all are stored past the cache: they
+// would not stay in it anyway, and the stores then need not read them first.
+constexpr int64_t kStreamBytes = 16 << 20;
+
+inline bool Stream(int64_t pixelCount, int planes) { return pixelCount * 4 * planes >= kStreamBytes; }
+
 // Walks the buffer row by row; convertRow(source, first pixel index, pixels)
 // converts one row, or its first part when pixelCount ends inside it.
 template <typename ConvertRow>
@@ -32,7 +38,7 @@ void ConvertGrey16(const uint8_t* bits, int width, int height, int64_t pixelCoun
                    float inverseScale, bool isSigned, bool round, bool padded) {
   const samples::Kernels& k = samples::Active();
   ForEachRow(bits, width, height, pixelCount, 2, padded, [&](const uint8_t* src, size_t at, size_t n) {
-    k.fromGrey16(src, n, isSigned, inverseScale, round, plane0 + at);
+    k.fromGrey16(src, n, isSigned, inverseScale, round, plane0 + at, Stream(pixelCount, 1));
   });
 }
 
@@ -42,7 +48,8 @@ void ConvertRgb16(const uint8_t* bits, int width, int height, int64_t pixelCount
   const samples::Kernels& k = samples::Active();
   ForEachRow(bits, width, height, pixelCount, hasAlpha ? 8 : 6, padded,
              [&](const uint8_t* src, size_t at, size_t n) {
-               k.fromRgb16(src, n, hasAlpha, inverseScale, round, plane0 + at, plane2 + at, plane3 + at);
+               k.fromRgb16(src, n, hasAlpha, inverseScale, round, plane0 + at, plane2 + at, plane3 + at,
+                           Stream(pixelCount, 3));
              });
 }
 
@@ -50,7 +57,7 @@ void ConvertGreyFloat(const uint8_t* bits, int width, int height, int64_t pixelC
                       float* plane0, float inverseScale) {
   const samples::Kernels& k = samples::Active();
   ForEachRow(bits, width, height, pixelCount, 4, false, [&](const uint8_t* src, size_t at, size_t n) {
-    k.fromGreyFloat(src, n, inverseScale, plane0 + at);
+    k.fromGreyFloat(src, n, inverseScale, plane0 + at, Stream(pixelCount, 1));
   });
 }
 
@@ -58,7 +65,7 @@ void ConvertRgbFloat(const uint8_t* bits, int width, int height, int64_t pixelCo
                      float* plane0, float* plane2, float* plane3, float inverseScale) {
   const samples::Kernels& k = samples::Active();
   ForEachRow(bits, width, height, pixelCount, 12, false, [&](const uint8_t* src, size_t at, size_t n) {
-    k.fromRgbFloat(src, n, inverseScale, plane0 + at, plane2 + at, plane3 + at);
+    k.fromRgbFloat(src, n, inverseScale, plane0 + at, plane2 + at, plane3 + at, Stream(pixelCount, 3));
   });
 }
 

@@ -37,7 +37,8 @@ void ToRowFloatRgb(const float* r, const float* g, const float* b, size_t n, flo
   }
 }
 
-void FromGrey16(const uint8_t* src, size_t n, bool isSigned, float inverseScale, bool round, float* plane0) {
+void FromGrey16(const uint8_t* src, size_t n, bool isSigned, float inverseScale, bool round, float* plane0,
+                bool) {
   for (size_t i = 0; i < n; ++i) {
     const uint16_t raw = LoadU16(src + 2 * i);
     plane0[i] = FromSample(isSigned ? double(int16_t(raw)) : double(raw), inverseScale, round);
@@ -45,7 +46,7 @@ void FromGrey16(const uint8_t* src, size_t n, bool isSigned, float inverseScale,
 }
 
 void FromRgb16(const uint8_t* src, size_t n, bool hasAlpha, float inverseScale, bool round, float* plane0,
-               float* plane2, float* plane3) {
+               float* plane2, float* plane3, bool) {
   const size_t step = hasAlpha ? 8 : 6;
   for (size_t i = 0; i < n; ++i) {
     const uint8_t* p = src + i * step;
@@ -55,12 +56,12 @@ void FromRgb16(const uint8_t* src, size_t n, bool hasAlpha, float inverseScale, 
   }
 }
 
-void FromGreyFloat(const uint8_t* src, size_t n, float inverseScale, float* plane0) {
+void FromGreyFloat(const uint8_t* src, size_t n, float inverseScale, float* plane0, bool) {
   for (size_t i = 0; i < n; ++i) plane0[i] = FromSample(LoadFloat(src + 4 * i), inverseScale, true);
 }
 
 void FromRgbFloat(const uint8_t* src, size_t n, float inverseScale, float* plane0, float* plane2,
-                  float* plane3) {
+                  float* plane3, bool) {
   for (size_t i = 0; i < n; ++i) {
     const uint8_t* p = src + 12 * i;
     plane2[i] = FromSample(LoadFloat(p), inverseScale, true);

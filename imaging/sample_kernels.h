@@ -70,14 +70,15 @@ struct Kernels {
   void (*toRowFloatRgb)(const float* r, const float* g, const float* b, size_t n, float scale,
                         float* out);
   // Reader: a buffer row into plane rows. Colour pixels go red -> plane2,
-  // green -> plane0, blue -> plane3, stored in that order.
+  // green -> plane0, blue -> plane3, stored in that order. `stream`: the
+  // planes are too large for the cache, store past it (a hint; same values).
   void (*fromGrey16)(const uint8_t* src, size_t n, bool isSigned, float inverseScale, bool round,
-                     float* plane0);
+                     float* plane0, bool stream);
   void (*fromRgb16)(const uint8_t* src, size_t n, bool hasAlpha, float inverseScale, bool round,
-                    float* plane0, float* plane2, float* plane3);
-  void (*fromGreyFloat)(const uint8_t* src, size_t n, float inverseScale, float* plane0);
+                    float* plane0, float* plane2, float* plane3, bool stream);
+  void (*fromGreyFloat)(const uint8_t* src, size_t n, float inverseScale, float* plane0, bool stream);
   void (*fromRgbFloat)(const uint8_t* src, size_t n, float inverseScale, float* plane0,
-                       float* plane2, float* plane3);
+                       float* plane2, float* plane3, bool stream);
   // Scan: the largest finite sample of p[0..n) that is greater than `start`,
   // else `start` (so -0 never replaces +0, and NaN and infinities never count).
   float (*maxFinite)(const float* p, size_t n, float start);

@@ -254,18 +254,22 @@ TEST(SampleKernels, SixteenBitResultsMatchTheReferenceForEverySample) {
             {
               const size_t off = isSigned ? 1 : 0;
               const size_t n = 65536 - off - 3;
-              auto got = Guarded<float>(n), want = Guarded<float>(n);
-              k.fromGrey16(grey.data() + 2 * off, n, isSigned, inv, round, got.data());
-              ref.fromGrey16(grey.data() + 2 * off, n, isSigned, inv, round, want.data());
-              ExpectSameBits(got, want, (isSigned ? "signed grey " : "grey ") + what);
+              // The streamed pass writes from a plane position off 16 bytes.
+              const size_t at = isSigned ? 3 : 0;
+              auto got = Guarded<float>(at + n), want = Guarded<float>(at + n);
+              k.fromGrey16(grey.data() + 2 * off, n, isSigned, inv, round, got.data() + at, isSigned);
+              ref.fromGrey16(grey.data() + 2 * off, n, isSigned, inv, round, want.data() + at, false);
+              ExpectSameBits(got, want, (isSigned ? "signed grey, streamed " : "grey ") + what);
             }
           }
           for (bool alpha : {false, true}) {
             const size_t n = 65536 - 5;
             const uint8_t* src = (alpha ? rgba.data() : rgb.data()) + (alpha ? 8 : 6);
-            Planes got(n), want(n);
-            k.fromRgb16(src, n, alpha, inv, round, got.p0.data(), got.p2.data(), got.p3.data());
-            ref.fromRgb16(src, n, alpha, inv, round, want.p0.data(), want.p2.data(), want.p3.data());
+            const size_t at = alpha ? 1 : 0;
+            Planes got(at + n), want(at + n);
+            k.fromRgb16(src, n, alpha, inv, round, got.p0.data() + at, got.p2.data() + at, got.p3.data() + at, alpha);
+            ref.fromRgb16(src, n, alpha, inv, round, want.p0.data() + at, want.p2.data() + at, want.p3.data() + at,
+                          false);
             ExpectSameBits(got.p0, want.p0, "green " + what);
             ExpectSameBits(got.p2, want.p2, "red " + what);
             ExpectSameBits(got.p3, want.p3, "blue " + what);
@@ -289,16 +293,21 @@ TEST(SampleKernels, FloatResultsMatchTheReference) {
           std::string what = std::string(LevelName(level)) + " " + mode + " inverse " + std::to_string(inv) +
                              " start " + std::to_string(s) + " length " + std::to_string(n);
           const uint8_t* src = reinterpret_cast<const uint8_t*>(table.data() + s);
-          auto got = Guarded<float>(n), want = Guarded<float>(n);
-          k.fromGreyFloat(src, n, inv, got.data());
-          ref.fromGreyFloat(src, n, inv, want.data());
-          ExpectSameBits(got, want, "grey " + what);
-          Planes g3(n), w3(n);
-          k.fromRgbFloat(src, n, inv, g3.p0.data(), g3.p2.data(), g3.p3.data());
-          ref.fromRgbFloat(src, n, inv, w3.p0.data(), w3.p2.data(), w3.p3.data());
-          ExpectSameBits(g3.p0, w3.p0, "green " + what);
-          ExpectSameBits(g3.p2, w3.p2, "red " + what);
-          ExpectSameBits(g3.p3, w3.p3, "blue " + what);
+          for (bool stream : {false, true}) {
+            // Streamed stores start past a head that brings the planes to 16 bytes.
+            const size_t at = stream ? s % 4 : 0;
+            const std::string how = stream ? " streamed" : "";
+            auto got = Guarded<float>(at + n), want = Guarded<float>(at + n);
+            k.fromGreyFloat(src, n, inv, got.data() + at, stream);
+            ref.fromGreyFloat(src, n, inv, want.data() + at, false);
+            ExpectSameBits(got, want, "grey" + how + " " + what);
+            Planes g3(at + n), w3(at + n);
+            k.fromRgbFloat(src, n, inv, g3.p0.data() + at, g3.p2.data() + at, g3.p3.data() + at, stream);
+            ref.fromRgbFloat(src, n, inv, w3.p0.data() + at, w3.p2.data() + at, w3.p3.data() + at, false);
+            ExpectSameBits(g3.p0, w3.p0, "green" + how + " " + what);
+            ExpectSameBits(g3.p2, w3.p2, "red" + how + " " + what);
+            ExpectSameBits(g3.p3, w3.p3, "blue" + how + " " + what);
+          }
         });
         if (testing::Test::HasFailure()) return;
       }
@@ -323,8 +332,9 @@ TEST(SampleKernels, ColourResultsIntoSharedPlanesKeepTheReferenceOrder) {
     for (int shared = 0; shared < 2; ++shared) {
       auto run = [&](const Kernels& kk, std::vector<float>& a, std::vector<float>& c, int which) {
         float* p3 = shared ? a.data() : c.data();
-        if (which == 0) kk.fromRgbFloat(f, n, 1e5f, a.data(), a.data(), p3);
-        else kk.fromRgb16(rgb16.data(), n, false, 1.0f / 16, which == 1, a.data(), a.data(), p3);
+        // Asked to stream, which shared planes must not.
+        if (which == 0) kk.fromRgbFloat(f, n, 1e5f, a.data(), a.data(), p3, true);
+        else kk.fromRgb16(rgb16.data(), n, false, 1.0f / 16, which == 1, a.data(), a.data(), p3, true);
       };
       for (int which = 0; which < 3; ++which) {
         auto ga = Guarded<float>(n), gc = Guarded<float>(n), wa = Guarded<float>(n), wc = Guarded<float>(n);
@@ -405,16 +415,16 @@ TEST(SampleKernels, RandomSweepMatchesTheReference) {
       EXPECT_EQ(std::memcmp(gf.data(), wf.data(), gf.size() * 4), 0) << "float colour " << what;
       const uint8_t* src = reinterpret_cast<const uint8_t*>(a.data());
       Planes g(n / 3), w(n / 3);
-      k.fromRgbFloat(src, n / 3, inv, g.p0.data(), g.p2.data(), g.p3.data());
-      ref.fromRgbFloat(src, n / 3, inv, w.p0.data(), w.p2.data(), w.p3.data());
+      k.fromRgbFloat(src, n / 3, inv, g.p0.data(), g.p2.data(), g.p3.data(), round % 2);
+      ref.fromRgbFloat(src, n / 3, inv, w.p0.data(), w.p2.data(), w.p3.data(), false);
       EXPECT_EQ(std::memcmp(g.p0.data(), w.p0.data(), n / 3 * 4), 0) << "float result " << what;
       EXPECT_EQ(std::memcmp(g.p3.data(), w.p3.data(), n / 3 * 4), 0) << "float result " << what;
       Planes g2(n), w2(n);
-      k.fromRgb16(u16.data(), n, round % 2, inv, true, g2.p0.data(), g2.p2.data(), g2.p3.data());
-      ref.fromRgb16(u16.data(), n, round % 2, inv, true, w2.p0.data(), w2.p2.data(), w2.p3.data());
+      k.fromRgb16(u16.data(), n, round % 2, inv, true, g2.p0.data(), g2.p2.data(), g2.p3.data(), round % 3 == 0);
+      ref.fromRgb16(u16.data(), n, round % 2, inv, true, w2.p0.data(), w2.p2.data(), w2.p3.data(), false);
       EXPECT_EQ(std::memcmp(g2.p2.data(), w2.p2.data(), n * 4), 0) << "16-bit result " << what;
-      k.fromGrey16(u16.data(), n, true, inv, true, g2.p0.data());
-      ref.fromGrey16(u16.data(), n, true, inv, true, w2.p0.data());
+      k.fromGrey16(u16.data(), n, true, inv, true, g2.p0.data(), round % 2);
+      ref.fromGrey16(u16.data(), n, true, inv, true, w2.p0.data(), false);
       EXPECT_EQ(std::memcmp(g2.p0.data(), w2.p0.data(), n * 4), 0) << "signed 16-bit result " << what;
       EXPECT_EQ(BitsOf(k.maxFinite(a.data(), n, 0.0f)), BitsOf(ref.maxFinite(a.data(), n, 0.0f))) << what;
     }
