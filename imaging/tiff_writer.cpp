@@ -99,11 +99,11 @@ bool Finish(FILE* file, bool ok) {
   return ok;
 }
 
-// Rows are converted into a block of a few rows and written with one call:
+// Rows are converted into a block of rows (1 MiB) and written with one call:
 // the block stays in the processor's cache between the conversion and the
-// copy into the file, and there are fewer calls. A row larger than the block
+// copy into the file, and there are few calls. A row larger than the block
 // gets a block of its own size, as the one row buffer it replaces.
-constexpr size_t kBlockBytes = 128 * 1024;
+constexpr size_t kBlockBytes = 1024 * 1024;
 
 size_t RowsPerBlock(size_t rowBytes) { return rowBytes == 0 ? 1 : std::max<size_t>(1, kBlockBytes / rowBytes); }
 

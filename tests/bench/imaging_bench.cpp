@@ -4,10 +4,11 @@
 // where the time goes (conversion alone, a memcpy of the same bytes as the
 // floor); and the memory each writer adds at its peak.
 //
-// Usage: bench_imaging [folder] [rounds] [width height] [all]
+// Usage: bench_imaging [folder] [rounds] [width height] [all] [cpu]
 //   folder  scratch files (default: the temporary folder)
 //   rounds  timed rounds of each step (default 5); the best of each is shown
 //   all     also run every kernel level this processor has (scalar, SSE2, AVX2)
+//   cpu     time the calling thread's processor time instead of the wall clock
 // Built natively with -DTOLVANE_BENCHMARKS=ON, and in the Windows builds, where
 // files go through the _wfopen path and FreeImage is the DLL.
 #include <FreeImage.h>
@@ -64,9 +65,22 @@ void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete(void* p, size_t) noexcept { operator delete(p); }
 void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 
+double ThreadCpuSeconds();  // the calling thread's user + system time
+
 namespace {
 
+// What a round is timed by: wall-clock time, or (`cpu` given) the calling
+// thread's processor time, user and system, which on a crowded machine leaves
+// out the time the thread waited for a processor. System time includes the
+// copy into the page cache that a write does in the caller's thread.
+bool g_cpuTime = false;
+
 double Seconds(const std::function<void()>& f) {
+  if (g_cpuTime) {
+    const double t0 = ThreadCpuSeconds();
+    f();
+    return ThreadCpuSeconds() - t0;
+  }
   auto t0 = std::chrono::steady_clock::now();
   f();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -165,7 +179,7 @@ void RunKind(const Image& im, bool colour, const std::wstring& dir, int rounds) 
     // bytes copied with memcpy (the floor), the plain write.
     const samples::Kernels& k = samples::Active();
     const size_t spp = colour ? 3 : 1, rowBytes = size_t(im.w) * spp * (isFloat ? 4 : 2);
-    const size_t blockRows = std::max<size_t>(1, 128 * 1024 / std::max<size_t>(rowBytes, 1));
+    const size_t blockRows = std::max<size_t>(1, 1024 * 1024 / std::max<size_t>(rowBytes, 1));  // as the writers
     std::vector<uint8_t> block(blockRows * rowBytes + 64), copy(bytes.size());
     double convert = Best(rounds, [&] {
       for (int y = im.h - 1; y >= 0; --y) {
@@ -253,6 +267,23 @@ void RunKind(const Image& im, bool colour, const std::wstring& dir, int rounds) 
 
 }  // namespace
 
+#ifdef _WIN32
+#include <windows.h>
+double ThreadCpuSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  auto s = [](FILETIME t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7; };
+  return s(kernel) + s(user);
+}
+#else
+#include <time.h>
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+#endif
+
 #ifdef __linux__
 #include <fstream>
 namespace {
@@ -290,7 +321,11 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const int w = argc > 4 ? std::max(1, std::atoi(argv[3])) : 6000;
   const int h = argc > 4 ? std::max(1, std::atoi(argv[4])) : 4000;
-  const bool allLevels = argc > 5 && std::strcmp(argv[5], "all") == 0;
+  bool allLevels = false;
+  for (int i = 5; i < argc; ++i) {
+    allLevels = allLevels || std::strcmp(argv[i], "all") == 0;
+    g_cpuTime = g_cpuTime || std::strcmp(argv[i], "cpu") == 0;
+  }
 
   Image im{w, h, size_t(w) * size_t(h), {}, {}, {}};
   // A 12-bit camera's whole numbers, different in each plane.
@@ -302,8 +337,8 @@ int main(int argc, char** argv) {
     im.p2[i] = float((i * 40503u >> 3) % 4096);
     im.p3[i] = float((i * 2246822519u >> 11) % 4096);
   }
-  std::printf("Imaging benchmark, %d x %d, best of %d rounds, files in %s, %zu-bit build\n", w, h, rounds,
-              platform::ToUtf8(dir).c_str(), sizeof(void*) * 8);
+  std::printf("Imaging benchmark, %d x %d, best of %d rounds, files in %s, %zu-bit build, %s time\n", w, h,
+              rounds, platform::ToUtf8(dir).c_str(), sizeof(void*) * 8, g_cpuTime ? "thread processor" : "wall-clock");
   std::vector<samples::Level> levels{samples::ActiveLevel()};
   if (allLevels) levels = {samples::Level::Scalar, samples::Level::Sse2, samples::Level::Avx2};
   for (samples::Level level : levels) {

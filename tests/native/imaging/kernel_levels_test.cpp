@@ -47,11 +47,12 @@ std::vector<float> Samples(size_t n, uint32_t seed) {
   return v;
 }
 
-// 1000 pixels a row: 21 rows of 16-bit colour fill a block, so 50 rows make
-// three blocks, the last one short; float colour rows make blocks of 10.
+// Write blocks are 1 MiB: with 4000 pixels a row, 300 rows make several
+// blocks of each kind (43 rows of 16-bit colour, 21 of float colour, 131 and
+// 65 of mono), the last one short every time.
 TEST_P(KernelLevels, WritersGiveTheReferenceBytes) {
   ScratchDir dir;
-  const int w = 1000, h = 50;
+  const int w = 4000, h = 300;
   const size_t n = size_t(w) * h;
   std::vector<float> p0 = Samples(n, 1), p2 = Samples(n, 2), p3 = Samples(n, 3);
   for (bool colour : {true, false}) {
