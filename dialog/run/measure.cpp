@@ -16,7 +16,7 @@ ImageMeasure MeasureImage(const float* plane0, const float* plane2, const float*
   const samples::Kernels& k = samples::Active();
   // plane0 in slices, each starting with a sample of the whole-number test, so
   // the one pass reads every sample once.
-  constexpr int64_t kSlice = 256 * 64;
+  constexpr int64_t kSlice = 256 * 1024;  // 1 MiB of samples
   for (int64_t at = 0; at < count; at += kSlice) {
     const int64_t end = std::min(count, at + kSlice);
     for (int64_t i = at; m.isInteger && i < end; i += 256) {

@@ -135,12 +135,12 @@ TEST_P(KernelLevels, ConversionsGiveTheReferenceValues) {
 // The scan reads every sample of every plane once and tests every 256th of
 // plane0 for a fraction, across its slices.
 TEST_P(KernelLevels, MeasuringScanFindsTheLargestFiniteSampleAnywhere) {
-  const int w = 301, h = 150;  // 45150 samples: three slices of plane0
+  const int w = 1001, h = 600;  // 600600 samples: plane0 is scanned in three slices
   const size_t n = size_t(w) * h;
   std::vector<float> p0(n, 3.0f), p2(n, 2.0f), p3(n, 1.0f);
   for (size_t i = 0; i < n; i += 97) p0[i] = NAN;
   for (size_t i = 5; i < n; i += 89) p2[i] = INFINITY;
-  for (size_t at : {size_t(0), size_t(16383), size_t(16384), size_t(40000), n - 1}) {
+  for (size_t at : {size_t(0), size_t(262143), size_t(262144), size_t(500000), n - 1}) {
     for (int plane = 0; plane < 3; ++plane) {
       std::vector<float>& p = plane == 0 ? p0 : plane == 1 ? p2 : p3;
       const float old = p[at];
@@ -151,10 +151,10 @@ TEST_P(KernelLevels, MeasuringScanFindsTheLargestFiniteSampleAnywhere) {
       p[at] = old;
     }
   }
-  // A fraction at index 256 * 100 (in the second slice) is seen; at 256 * 100 + 1 it is not.
-  p0[25601] = 0.5f;
+  // A fraction at index 256 * 1100 (in the second slice) is seen; at 256 * 1100 + 1 it is not.
+  p0[281601] = 0.5f;
   EXPECT_TRUE(MeasureImage(p0.data(), p0.data(), p0.data(), w, h, false).isInteger);
-  p0[25600] = 0.5f;
+  p0[281600] = 0.5f;
   EXPECT_FALSE(MeasureImage(p0.data(), p0.data(), p0.data(), w, h, false).isInteger);
 }
 
