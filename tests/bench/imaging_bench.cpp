@@ -11,6 +11,10 @@
 //   cpu     time the calling thread's processor time instead of the wall clock
 // Built natively with -DTOLVANE_BENCHMARKS=ON, and in the Windows builds, where
 // files go through the _wfopen path and FreeImage is the DLL.
+#ifdef _WIN32
+#include <windows.h>  // before FreeImage.h, which otherwise declares Windows types of its own
+#undef DeleteFile     // platform::DeleteFile
+#endif
 #include <FreeImage.h>
 
 #include <algorithm>
@@ -268,7 +272,6 @@ void RunKind(const Image& im, bool colour, const std::wstring& dir, int rounds) 
 }  // namespace
 
 #ifdef _WIN32
-#include <windows.h>
 double ThreadCpuSeconds() {
   FILETIME created, exited, kernel, user;
   if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
