@@ -171,7 +171,7 @@ void RunKind(const Image& im, bool colour, const std::wstring& dir, int rounds) 
       if (!ok) std::printf("write failed\n");
     };
     write();
-    const std::vector<uint8_t> bytes = Slurp(file);
+    std::vector<uint8_t> bytes = Slurp(file);
     // Each write makes a new file, as a run does: rewriting a file in place
     // makes some file systems (ext4) start writing it out at its close.
     Pair w = TimePair(rounds, write, [&] { WritePlain(plainFile, bytes); }, [&] {
@@ -211,6 +211,10 @@ void RunKind(const Image& im, bool colour, const std::wstring& dir, int rounds) 
                 (g_heapPeak - heap0) / 1024, resident < 0 ? "(n/a) " : "+", resident < 0 ? 0 : resident,
                 bytes.size() / 1048576.0);
     platform::DeleteFile(plainFile);
+    // Memory is short in a 32-bit process: the reader's part needs neither copy.
+    std::vector<uint8_t>().swap(copy);
+    const size_t fileBytes = bytes.size();
+    std::vector<uint8_t>().swap(bytes);
 
     // The reader on the same file against FreeImage's load alone.
     std::vector<float> q0(n), q2(n), q3(n);
@@ -236,16 +240,20 @@ void RunKind(const Image& im, bool colour, const std::wstring& dir, int rounds) 
           else ConvertGrey16(bits, im.w, im.h, int64_t(n), q0.data(), inv, false, true, true);
         }
       });
-      const size_t outBytes = n * spp * 4;
-      std::vector<uint8_t> out(outBytes);
-      double copyOut = Best(rounds, [&] { std::memcpy(out.data(), bits, std::min(outBytes, bytes.size())); });
-      std::vector<uint8_t>().swap(out);
-      double floorIn = Best(rounds, [&] { std::memcpy(copy.data(), bits, bytes.size() - (isFloat ? (colour ? 240 : 208) : 128)); });
+      // The floor: the picture's pixel bytes copied into the planes, one after the other.
+      const size_t pixelBytes = fileBytes - (isFloat ? (colour ? 240 : 208) : 128);
+      double floorIn = Best(rounds, [&] {
+        size_t done = 0;
+        for (float* q : {q0.data(), q2.data(), q3.data()}) {
+          const size_t part = std::min(n * 4, pixelBytes - done);
+          std::memcpy(q, bits + done, part);
+          done += part;
+        }
+      });
       Part("conversion alone", conv, floorIn);
       Part("FreeImage_Load alone", r.base, floorIn);
       Part("ours", r.ours, floorIn);
       Part("memcpy of the pixel bytes", floorIn, floorIn);
-      std::printf("  %-38s %9.4f  (the planes' bytes, as much as fit in the file)\n", "memcpy into planes' size", copyOut);
       FreeImage_Unload(dib);
     }
     platform::DeleteFile(file);
