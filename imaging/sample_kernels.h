@@ -80,7 +80,8 @@ struct Kernels {
   void (*fromRgbFloat)(const uint8_t* src, size_t n, float inverseScale, float* plane0,
                        float* plane2, float* plane3, bool stream);
   // Scan: the largest finite sample of p[0..n) that is greater than `start`,
-  // else `start` (so -0 never replaces +0, and NaN and infinities never count).
+  // else `start`; NaN and infinities never count. `start` is +0 or more (the
+  // scan's running maximum), so no zero of either sign can win.
   float (*maxFinite)(const float* p, size_t n, float start);
 };
 
