@@ -381,6 +381,14 @@ int wmain(int argc, wchar_t** argv) {
       const Planes want = Expected(kind, page, im);
       ok = ok && commands == std::vector<int>{16, 1, 0, 0, 0, 8, 2} && Same(h.Plane(0), want.p0) &&
            (!im.colour || (Same(h.Plane(2), want.p2) && Same(h.Plane(3), want.p3)));
+      const std::pair<int, const std::vector<float>*> planes[] = {{0, &want.p0}, {2, &want.p2}, {3, &want.p3}};
+      for (const auto& [index, plane] : planes) {
+        if (index != 0 && !im.colour) continue;
+        const long at = FirstDiff(h.Plane(index), *plane);
+        if (at >= 0 && size_t(at) < plane->size() && size_t(at) < h.Plane(index).size())
+          std::printf("soak: run %d: plane %d sample %ld is %.9g, the tool's change gives %.9g\n", run, index, at,
+                      double(h.Plane(index)[size_t(at)]), double((*plane)[size_t(at)]));
+      }
     } else if (f == Failure::Cancel && !cancelProbed) {
       // The first cancelled run tells whether this plug-in cancels at all: one
       // that does not lets the paused tool finish and takes its result.
@@ -422,7 +430,7 @@ int wmain(int argc, wchar_t** argv) {
       pass = false;
     }
   }
-  if (total > warmUp) {
+  if (total > warmUp && base.runs == warmUp) {
     for (const Sample& s : samples) {
       if (s.runs <= warmUp) continue;
       if (s.handles != base.handles || s.gdi != base.gdi || s.user != base.user) {

@@ -9,6 +9,13 @@
 
 namespace soak {
 
+// A value rounded to single precision for certain: the 32-bit build keeps
+// intermediates in 80-bit registers unless they go through memory.
+inline float Single(double v) {
+  volatile float f = float(v);
+  return f;
+}
+
 inline double RoundEven(double v) { return std::nearbyint(v); }  // default rounding: halves to even
 
 // The 16-bit sample the plug-in writes for a value at a scale.
@@ -77,9 +84,9 @@ inline Planes Expected(Kind k, int page, const Image& im) {
   for (auto* p : {&im.red, &im.green, &im.blue})
     for (float v : *p) maxValue = std::max(maxValue, v);
   const float scale = k == Kind::Mono16 ? 16.0f
-                      : k == Kind::Colour16 ? float(65535.0 / double(maxValue))
-                                            : float(1.0 / double(maxValue));
-  const float inv = float(1.0 / double(scale));
+                      : k == Kind::Colour16 ? Single(65535.0 / double(maxValue))
+                                            : Single(1.0 / double(maxValue));
+  const float inv = Single(1.0 / double(scale));
   const bool rounded = k != Kind::Colour16;  // 12-bit whole numbers, and every float file
 
   auto channel = [&](const std::vector<float>& src) {
@@ -88,15 +95,15 @@ inline Planes Expected(Kind k, int page, const Image& im) {
       for (int x = 0; x < kW; ++x) {
         size_t d = size_t(y * kW + x), s = page == 1 ? size_t(y * kW + (kW - 1 - x)) : d;
         if (isFloat) {
-          float v = float(double(src[s]) * double(scale));
-          if (page == 0) v = v * 0.5f;
+          float v = Single(double(src[s]) * double(scale));
+          if (page == 0) v = Single(v * 0.5f);
           if (page == 2 && v > 0.9f) v = 0;
-          dst[d] = float(RoundEven(double(v) * double(inv)));
+          dst[d] = Single(RoundEven(double(v) * double(inv)));
         } else {
           double v = To16(src[s], scale);
           if (page == 0) v = std::floor(v / 2);
           if (page == 2 && v > 58981) v = 0;
-          dst[d] = rounded ? float(RoundEven(v * double(inv))) : float(v * double(inv));
+          dst[d] = rounded ? Single(RoundEven(v * double(inv))) : Single(v * double(inv));
         }
       }
     return dst;
@@ -110,6 +117,14 @@ inline Planes Expected(Kind k, int page, const Image& im) {
   out.p2 = channel(page == 1 ? im.blue : im.red);
   out.p3 = channel(page == 1 ? im.red : im.blue);
   return out;
+}
+
+// The first index where two planes differ, or -1.
+inline long FirstDiff(const std::vector<float>& a, const std::vector<float>& b) {
+  if (a.size() != b.size()) return 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!(a[i] == b[i]) && !(std::isnan(a[i]) && std::isnan(b[i]))) return long(i);
+  return -1;
 }
 
 inline bool Same(const std::vector<float>& a, const std::vector<float>& b) {
