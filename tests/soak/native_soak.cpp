@@ -24,13 +24,15 @@
 #include "tools/host/soak_cases.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
 #define TOLVANE_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#include <sanitizer/allocator_interface.h>
 #define TOLVANE_ASAN 1
 #endif
+#endif
+#ifdef TOLVANE_ASAN
+// The sanitizer's count of live heap bytes (its header is not always installed).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using namespace tolvane;
