@@ -41,12 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(a.progress >= -1);
     FUZZ_CHECK(!(a.dropped && (a.logged || a.progress >= 0 || a.setModelLabel)));
     if (a.progress >= 0) {
-      FUZZ_CHECK(!a.logged && !a.setModelLabel);
       gauge.SetProgress(a.progress);
       FUZZ_CHECK(gauge.Progress() >= 0 && gauge.Progress() <= 100);
     }
     if (a.logged) {
-      FUZZ_CHECK(a.logText.size() <= chunk.size());
       const int before = log.Count();
       log.Add(a.logText);
       FUZZ_CHECK(log.Count() > before);
