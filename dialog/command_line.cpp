@@ -78,7 +78,9 @@ std::wstring FormatOneDecimal(double v, bool extendedPrecision) {
   uint64_t d = 0;
   for (int tries = 0; tries < 4; ++tries) {
     d = extendedPrecision ? ScaledExtended(a, k) : ScaledDouble(a, k);
-    if (d >= kHigh18) --k;
+    // Exactly 10^18 is a rounding carry, handled below; stepping k back for
+    // it could leave d from one scale and k from the other.
+    if (d > kHigh18) --k;
     else if (d < kLow18) ++k;
     else break;
   }
