@@ -282,6 +282,8 @@ struct CancelCase {
   std::function<intptr_t(TFormTolvane*)> cancel;
 };
 
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+
 class CancelTest : public RunDriverTest, public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(CancelTest, SilentToolIsStoppedAndNothingIsTouched) {
