@@ -155,6 +155,7 @@ void StandInHost::Fire_(UINT_PTR id) {
   firedAt = GetTickCount();
   switch (once_) {
     case TimerAction::Finalize: firedAnswer = Finalize(); break;
+    case TimerAction::Initialize: firedAnswer = Initialize(); break;
     case TimerAction::Cancel: firedAnswer = d ? SendMessageW(d, 1044, 1023, 1023) : -1; break;
     case TimerAction::EscapeToDialog:
       if (d) PostMessageW(d, WM_KEYDOWN, VK_ESCAPE, 1);

@@ -70,8 +70,9 @@ class StandInHost {
   void DisarmProbes();
   // A timer of the host's thread that fires once after ms, while the plug-in
   // dispatches messages (or the host pumps): it calls pi_finalize, sends the
-  // cancel request, or posts Esc to the dialog's window or its log.
-  enum class TimerAction { Finalize, Cancel, EscapeToDialog, EscapeToLog };
+  // cancel request, calls pi_initialize again, or posts Esc to the dialog's
+  // window or its log.
+  enum class TimerAction { Finalize, Initialize, Cancel, EscapeToDialog, EscapeToLog };
   void ArmOnce(TimerAction action, unsigned ms);
   void Fire_(UINT_PTR id);
   // What the timer saw when it fired: the busy answer before acting, the
