@@ -222,17 +222,16 @@ TEST_F(UnloadTest, HostFreesTheLibraryStraightAfterFinalizeAndGoesOn) {
   EXPECT_TRUE(Exists(Ini())) << "settings not written";
 }
 
+BOOL CALLBACK CountDialog(HWND h, LPARAM l) {
+  wchar_t t[128];
+  GetWindowTextW(h, t, 128);
+  if (lstrcmpW(t, L"Plugin for RC-Astro BXT, NXT, SXT") == 0) ++*reinterpret_cast<int*>(l);
+  return TRUE;
+}
+
 int CountDialogs() {
   int n = 0;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND h, LPARAM l) -> BOOL {
-        wchar_t t[128];
-        GetWindowTextW(h, t, 128);
-        if (lstrcmpW(t, L"Plugin for RC-Astro BXT, NXT, SXT") == 0) ++*reinterpret_cast<int*>(l);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&n));
+  EnumThreadWindows(GetCurrentThreadId(), CountDialog, reinterpret_cast<LPARAM>(&n));
   return n;
 }
 
