@@ -1,39 +1,68 @@
-// FreeImage for the plug-in: tolvane.dll links it through a delay-load import
-// library, so its functions stay bound through an import table but the DLL is
-// loaded only when the first of them is called. FreeImageAvailable loads it
-// before that, beside our own module first, and the loader's notify hook hands
-// that module to the delay-load helper. Runs ask first, so no call ever reaches
-// the helper's failure path (which would raise into the host).
-// Test programs that link FreeImage directly get the already loaded module.
+// FreeImage for the plug-in, bound at first use: this file defines the import
+// table entries (__imp_FreeImage_…) through which the reader's calls go, so
+// tolvane.dll has no load-time dependency on FreeImage and loads from any
+// folder. The first call, or FreeImageAvailable, loads the DLL beside our own
+// module first, then by the normal search, and points every entry at the
+// DLL's function. Until then each entry points at a stub that loads it and,
+// should that fail, answers as FreeImage answers a failure (zero, null), so
+// no call can jump into nothing.
+// Programs that link this layer (the test programs) are bound the same way.
 #include "imaging/freeimage_library.h"
 
 #include "platform/win32.h"
 
-#include <delayimp.h>
+#include <FreeImage.h>  // after windows.h, whose types it then takes
 
 namespace tolvane {
 namespace {
 
 #ifdef _WIN64
 const wchar_t kDllName[] = L"FreeImage64.dll";
-const char kDllNameA[] = "FreeImage64.dll";
-// The functions the result reader calls, by their exported names.
-const char* const kFunctions[] = {
-    "FreeImage_GetFileTypeU", "FreeImage_GetFIFFromFilenameU", "FreeImage_FIFSupportsReading",
-    "FreeImage_LoadU",        "FreeImage_GetWidth",            "FreeImage_GetHeight",
-    "FreeImage_GetImageType", "FreeImage_GetBits",             "FreeImage_Unload"};
+#define TOLVANE_FI_EXPORT(name, bytes) #name
+#define TOLVANE_FI_IMPORT(name, bytes) "__imp_" #name
 #else
 const wchar_t kDllName[] = L"FreeImage.dll";
-const char kDllNameA[] = "FreeImage.dll";
 // The 32-bit DLL exports __stdcall names as Microsoft's compiler decorates them.
-const char* const kFunctions[] = {
-    "_FreeImage_GetFileTypeU@8", "_FreeImage_GetFIFFromFilenameU@4", "_FreeImage_FIFSupportsReading@4",
-    "_FreeImage_LoadU@12",       "_FreeImage_GetWidth@4",            "_FreeImage_GetHeight@4",
-    "_FreeImage_GetImageType@4", "_FreeImage_GetBits@4",             "_FreeImage_Unload@4"};
+#define TOLVANE_FI_EXPORT(name, bytes) "_" #name "@" #bytes
+#define TOLVANE_FI_IMPORT(name, bytes) "__imp__" #name "@" #bytes
 #endif
 
-// Loaded once and kept for the life of the process: the delay-load import
-// table points into it after the first call.
+bool Resolve();
+
+// name, argument bytes (32-bit), result type, parameters, arguments.
+#define TOLVANE_FI_FUNCTIONS(X)                                                                            \
+  X(FreeImage_GetFileTypeU, 8, FREE_IMAGE_FORMAT, (const wchar_t* f, int size), (f, size), FIF_UNKNOWN)    \
+  X(FreeImage_GetFIFFromFilenameU, 4, FREE_IMAGE_FORMAT, (const wchar_t* f), (f), FIF_UNKNOWN)             \
+  X(FreeImage_FIFSupportsReading, 4, BOOL, (FREE_IMAGE_FORMAT fif), (fif), FALSE)                          \
+  X(FreeImage_LoadU, 12, FIBITMAP*, (FREE_IMAGE_FORMAT fif, const wchar_t* f, int flags), (fif, f, flags), \
+    nullptr)                                                                                               \
+  X(FreeImage_GetWidth, 4, unsigned, (FIBITMAP * dib), (dib), 0u)                                          \
+  X(FreeImage_GetHeight, 4, unsigned, (FIBITMAP * dib), (dib), 0u)                                         \
+  X(FreeImage_GetImageType, 4, FREE_IMAGE_TYPE, (FIBITMAP * dib), (dib), FIT_UNKNOWN)                      \
+  X(FreeImage_GetBits, 4, BYTE*, (FIBITMAP * dib), (dib), nullptr)
+
+// The stubs the entries start with.
+#define TOLVANE_FI_STUB(name, bytes, ret, params, args, fail) \
+  ret DLL_CALLCONV Stub_##name params;
+TOLVANE_FI_FUNCTIONS(TOLVANE_FI_STUB)
+void DLL_CALLCONV Stub_FreeImage_Unload(FIBITMAP* dib);
+
+}  // namespace
+}  // namespace tolvane
+
+// The import table entries, under the names the compiler calls through.
+extern "C" {
+#define TOLVANE_FI_ENTRY(name, bytes, ret, params, args, fail) \
+  ret(DLL_CALLCONV* tolvane_imp_##name) params asm(TOLVANE_FI_IMPORT(name, bytes)) = tolvane::Stub_##name;
+TOLVANE_FI_FUNCTIONS(TOLVANE_FI_ENTRY)
+void(DLL_CALLCONV* tolvane_imp_FreeImage_Unload)(FIBITMAP*) asm(TOLVANE_FI_IMPORT(FreeImage_Unload, 4)) =
+    tolvane::Stub_FreeImage_Unload;
+}
+
+namespace tolvane {
+namespace {
+
+// Loaded once and kept for the life of the process.
 HMODULE g_freeImage = nullptr;
 
 std::wstring OwnFolder() {
@@ -49,7 +78,16 @@ std::wstring OwnFolder() {
   return slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
 }
 
-HMODULE LoadFreeImage() {
+template <class Fn>
+bool Bind(HMODULE m, const char* name, Fn& entry) {
+  FARPROC f = GetProcAddress(m, name);
+  if (!f) return false;
+  entry = reinterpret_cast<Fn>(reinterpret_cast<void*>(f));
+  return true;
+}
+
+bool Resolve() {
+  if (g_freeImage) return true;
   const std::wstring beside = OwnFolder() + kDllName;
   HMODULE m = nullptr;
   if (GetFileAttributesW(beside.c_str()) != INVALID_FILE_ATTRIBUTES)
@@ -57,31 +95,36 @@ HMODULE LoadFreeImage() {
     // search path is not changed.
     m = LoadLibraryExW(beside.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!m) m = LoadLibraryW(kDllName);
-  if (!m) return nullptr;
-  for (const char* f : kFunctions)
-    if (!GetProcAddress(m, f)) {
+  if (!m) return false;
+  // All or nothing: a DLL that lacks one function is not used.
+  for (const char* name : {
+#define TOLVANE_FI_NAME(name, bytes, ret, params, args, fail) TOLVANE_FI_EXPORT(name, bytes),
+           TOLVANE_FI_FUNCTIONS(TOLVANE_FI_NAME) TOLVANE_FI_EXPORT(FreeImage_Unload, 4)})
+    if (!GetProcAddress(m, name)) {
       FreeLibrary(m);
-      return nullptr;
+      return false;
     }
-  return m;
+#define TOLVANE_FI_BIND(name, bytes, ret, params, args, fail) \
+  Bind(m, TOLVANE_FI_EXPORT(name, bytes), tolvane_imp_##name);
+  TOLVANE_FI_FUNCTIONS(TOLVANE_FI_BIND)
+  Bind(m, TOLVANE_FI_EXPORT(FreeImage_Unload, 4), tolvane_imp_FreeImage_Unload);
+  g_freeImage = m;
+  return true;
 }
 
-FARPROC WINAPI DelayLoadNotify(unsigned notice, PDelayLoadInfo info) {
-  if (notice == dliNotePreLoadLibrary && g_freeImage && info && info->szDll &&
-      lstrcmpiA(info->szDll, kDllNameA) == 0)
-    return reinterpret_cast<FARPROC>(g_freeImage);
-  return nullptr;
+#define TOLVANE_FI_STUB_BODY(name, bytes, ret, params, args, fail) \
+  ret DLL_CALLCONV Stub_##name params { return Resolve() ? tolvane_imp_##name args : fail; }
+TOLVANE_FI_FUNCTIONS(TOLVANE_FI_STUB_BODY)
+void DLL_CALLCONV Stub_FreeImage_Unload(FIBITMAP* dib) {
+  if (Resolve()) tolvane_imp_FreeImage_Unload(dib);
 }
 
 }  // namespace
 
 bool FreeImageAvailable(std::wstring* missingDll) {
-  if (!g_freeImage) g_freeImage = LoadFreeImage();
-  if (!g_freeImage && missingDll) *missingDll = kDllName;
-  return g_freeImage != nullptr;
+  if (Resolve()) return true;
+  if (missingDll) *missingDll = kDllName;
+  return false;
 }
 
 }  // namespace tolvane
-
-// The delay-load helper asks this hook before it loads a DLL by name.
-extern "C" PfnDliHook __pfnDliNotifyHook2 = tolvane::DelayLoadNotify;
