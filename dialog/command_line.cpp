@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/fp_env.h"
+
 namespace tolvane {
 
 const std::array<std::wstring, 3> ToolNames = {L"BlurXterminator", L"NoiseXterminator",
@@ -63,6 +65,9 @@ void Increment(std::string& digits) {
 }  // namespace
 
 std::wstring FormatOneDecimal(double v, bool extendedPrecision) {
+  // The digits follow the x87 precision and both units' rounding modes: fixed
+  // here, whoever calls.
+  platform::FpEnvGuard fpEnv;
   if (std::isnan(v)) return L"NAN";
   if (std::isinf(v)) return v < 0 ? L"-INF" : L"INF";
   double a = std::fabs(v);

@@ -1,10 +1,12 @@
-// The library's exports. Nothing is ever thrown into the host.
+// The library's exports. Nothing is ever thrown into the host, and each runs
+// with our own floating-point words (platform/fp_env.h).
 
 #include <cstring>
 
 #include "dialog/run/host_callback.h"
 #include "dialog/main_form.h"
 #include "toolkit/backend.h"
+#include "platform/fp_env.h"
 #include "toolkit/forms.h"
 
 #include "platform/win32.h"
@@ -38,6 +40,7 @@ extern "C" {
 
 __declspec(dllexport) int32_t __stdcall pi_initialize(tolvane::HostCallback callback, char* nameBuffer,
                                                       char* descriptionBuffer, HWND hostWindow) {
+  platform::FpEnvGuard fpEnv;
   try {
     // A dialog left from an earlier initialisation goes as at finalize.
     ReleaseDialog();
@@ -53,6 +56,7 @@ __declspec(dllexport) int32_t __stdcall pi_initialize(tolvane::HostCallback call
 }
 
 __declspec(dllexport) int32_t __stdcall pi_activate(intptr_t, intptr_t) {
+  platform::FpEnvGuard fpEnv;
   try {
     if (!FormTolvane) FormTolvane = new TFormTolvane(&tk::Application());
     FormTolvane->ShowForm();
@@ -62,6 +66,7 @@ __declspec(dllexport) int32_t __stdcall pi_activate(intptr_t, intptr_t) {
 }
 
 __declspec(dllexport) int32_t __stdcall pi_finalize(intptr_t) {
+  platform::FpEnvGuard fpEnv;
   try {
     ReleaseDialog();
     // Window classes and the like go now, or after a pending release: nothing

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "platform/fp_env.h"
 #include "toolkit/backend.h"
 #include "toolkit/classes.h"
 #include "toolkit/forms.h"
@@ -14,6 +15,7 @@
 #include "toolkit/stdctrls.h"
 
 #include "platform/win32.h"
+#include <uxtheme.h>
 
 namespace tk {
 namespace backend {
@@ -42,6 +44,9 @@ LRESULT CALLBACK UtilityProc(HWND h, UINT msg, WPARAM w, LPARAM l);
 class Registry {
  public:
   void Teardown() {
+    if (actCtx_ != INVALID_HANDLE_VALUE) ReleaseActCtx(actCtx_);
+    actCtx_ = INVALID_HANDLE_VALUE;
+    actCtxTried_ = false;
     if (utility_ && IsWindow(utility_)) DestroyWindow(utility_);
     utility_ = nullptr;
     for (auto& f : fonts_) DeleteObject(f.second);
@@ -112,6 +117,21 @@ class Registry {
     return b;
   }
 
+  // The activation context of the module's own manifest (resource 2), so that
+  // its windows get the same common controls in every host; none without one.
+  HANDLE ActivationContext() {
+    if (!actCtxTried_) {
+      actCtxTried_ = true;
+      ACTCTXW ac{};
+      ac.cbSize = sizeof ac;
+      ac.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
+      ac.hModule = ModuleInstance();
+      ac.lpResourceName = MAKEINTRESOURCEW(2);
+      actCtx_ = CreateActCtxW(&ac);
+    }
+    return actCtx_;
+  }
+
   std::map<UINT_PTR, TTimer*> timers;
   std::map<TTimer*, UINT_PTR> timerIds;
   UINT_PTR nextTimer = 1;
@@ -132,6 +152,8 @@ class Registry {
 
   std::wstring className_, utilityClass_;
   HWND utility_ = nullptr;
+  HANDLE actCtx_ = INVALID_HANDLE_VALUE;
+  bool actCtxTried_ = false;
   std::map<std::wstring, HFONT> fonts_;
   std::map<COLORREF, HBRUSH> brushes_;
 };
@@ -140,6 +162,24 @@ Registry& Reg() {
   static Registry* r = new Registry;  // outlives every window; see Teardown
   return *r;
 }
+
+// Our activation context for as long as it lives (window classes resolve through it).
+class ScopedActivation {
+ public:
+  ScopedActivation() {
+    HANDLE ctx = Reg().ActivationContext();
+    if (ctx != INVALID_HANDLE_VALUE) active_ = ActivateActCtx(ctx, &cookie_) != FALSE;
+  }
+  ~ScopedActivation() {
+    if (active_) DeactivateActCtx(0, cookie_);
+  }
+  ScopedActivation(const ScopedActivation&) = delete;
+  ScopedActivation& operator=(const ScopedActivation&) = delete;
+
+ private:
+  ULONG_PTR cookie_ = 0;
+  bool active_ = false;
+};
 
 HWND H(const TControl* c) { return static_cast<HWND>(c->Handle()); }
 
@@ -387,6 +427,18 @@ LRESULT HandleControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (!ObjectOf(h)) return 0;  // the handler destroyed the control
       if (!native) return 0;
       break;
+    case WM_CAPTURECHANGED:
+    case WM_CANCELMODE:
+      // The capture went elsewhere (Alt+Tab, a popup, another window's
+      // SetCapture): the control stops what it was doing with the mouse, and
+      // its next press captures again.
+      if (c->MouseCapture() && (msg == WM_CANCELMODE || reinterpret_cast<HWND>(l) != h)) {
+        c->SetCaptureFlag_(false);
+        if (msg == WM_CANCELMODE && GetCapture() == h) ReleaseCapture();
+        c->CaptureLost();
+        if (!ObjectOf(h)) return 0;
+      }
+      break;
     case WM_MOUSELEAVE:
       c->SetMouseInside_(false);
       c->MouseLeave();
@@ -433,7 +485,9 @@ LRESULT HandleControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
           if (t->Handle()) ScreenToClient(H(t), &q);
           if (t->DoMouseWheel(s, delta, TPoint{int(q.x), int(q.y)})) return 0;
         }
-        return 0;
+        // Unhandled: a standard control does what it does with the wheel (the
+        // log scrolls); ours have nothing more to do.
+        if (!native) return 0;
       }
       break;
     case WM_SETFOCUS:
@@ -473,6 +527,13 @@ LRESULT HandleControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return 0;
       }
       break;
+    case WM_SYSCOMMAND:
+    case WM_CONTEXTMENU: {
+      // Moving, sizing and the edit's menu run a modal loop that serves the
+      // host's windows as well.
+      platform::HostFpScope hostWords;
+      return Default(h, msg, w, l);
+    }
   }
   return Default(h, msg, w, l);
 }
@@ -495,8 +556,10 @@ LRESULT HandleUtilityMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 // Nothing may be thrown through Windows into the host: a failure inside a
-// handler ends that message with the default answer.
+// handler ends that message with the default answer. Every message is handled
+// with our floating-point words and gives the host its own back.
 LRESULT CALLBACK ControlProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  platform::FpEnvGuard fpEnv;
   try {
     TControl* c = ObjectOf(h);
     TForm::HandlerScope scope(c ? c->ParentForm() : nullptr);  // a release waits for this handler
@@ -507,6 +570,7 @@ LRESULT CALLBACK ControlProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 LRESULT CALLBACK UtilityProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  platform::FpEnvGuard fpEnv;
   try {
     return HandleUtilityMessage(h, msg, w, l);
   } catch (...) {
@@ -520,6 +584,7 @@ bool HasWindows() { return true; }
 
 void CreateWindowFor(TControl* c) {
   if (c->HandleAllocated()) return;
+  ScopedActivation activation;
   TCreateParams p;
   c->CreateParams(p);
   const wchar_t* cls = p.WinClass.empty() ? Reg().ClassName() : p.WinClass.c_str();
@@ -553,6 +618,9 @@ void CreateWindowFor(TControl* c) {
                               ModuleInstance(), native ? nullptr : c);
   if (!hwnd) return;
   if (native) {
+    // The skin takes every colour from the system colours: the classic
+    // painting, never a visual style that ignores them.
+    SetWindowTheme(hwnd, L"", L"");
     SetPropW(hwnd, kObjProp, c);
     auto orig = SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc));
     SetPropW(hwnd, kProcProp, reinterpret_cast<HANDLE>(orig));
@@ -627,6 +695,9 @@ void BringToFront(TForm* f) {
 }
 
 void ProcessMessages() {
+  // The host's windows get their messages with the host's words; ours set
+  // our own again in their window procedure.
+  platform::HostFpScope hostWords;
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
@@ -649,6 +720,7 @@ void ReleaseResources() {
 }
 
 int MessageBox(void* owner, const std::wstring& text, const std::wstring& caption, unsigned flags) {
+  platform::HostFpScope hostWords;  // its modal loop serves the host's windows too
   return MessageBoxW(static_cast<HWND>(owner), text.c_str(), caption.c_str(), flags);
 }
 

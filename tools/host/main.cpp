@@ -9,8 +9,13 @@
 // without dispatching a message in between, as some hosts do.
 // Exit code: 0 when the run updated the image (or with --no-run), 1 when
 // not, 2 when the plug-in could not be loaded.
+//            [--fpu X87:MXCSR]
+// --fpu runs the host with those floating-point control words (hexadecimal,
+// e.g. 1372:1900 as a Delphi program does) and fails (exit code 3) when a call
+// into the plug-in left other words behind.
 #include <cmath>
 #include <cstdio>
+#include <cwchar>
 #include <fstream>
 #include <string>
 
@@ -55,6 +60,8 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring fitsPath, outPath, logPath, pluginPath = ExeFolder() + L"tolvane.dll";
   int page = 0;
   bool run = true, exitAfterFinalize = false, unloadAfterFinalize = false;
+  bool fpuSet = false;
+  unsigned long fpuX87 = 0, fpuMxcsr = 0;
   for (int i = 1; i < argc; ++i) {
     std::wstring a = argv[i];
     auto next = [&] { return i + 1 < argc ? std::wstring(argv[++i]) : std::wstring(); };
@@ -69,6 +76,13 @@ int wmain(int argc, wchar_t** argv) {
     } else if (a == L"--no-run") run = false;
     else if (a == L"--exit-after-finalize") exitAfterFinalize = true;
     else if (a == L"--unload-after-finalize") unloadAfterFinalize = true;
+    else if (a == L"--fpu") {
+      std::wstring v = next();
+      wchar_t* end = nullptr;
+      fpuX87 = std::wcstoul(v.c_str(), &end, 16);
+      fpuMxcsr = (end && *end == L':') ? std::wcstoul(end + 1, nullptr, 16) : 0x1F80;
+      fpuSet = true;
+    }
   }
 
   host::FitsImage img;
@@ -83,6 +97,7 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   host::StandInHost h;
+  if (fpuSet) h.UseFpuWords(uint16_t(fpuX87), uint32_t(fpuMxcsr));
   if (!h.Load(pluginPath)) {
     std::fprintf(stderr, "host: cannot load %ls or its exports (error %lu)\n", pluginPath.c_str(), GetLastError());
     return 2;
@@ -155,9 +170,11 @@ int wmain(int argc, wchar_t** argv) {
       h.Pump();
       Sleep(10);
     }
-    return updated ? 0 : 1;
+  } else {
+    h.Pump();
+    h.Unload();
   }
-  h.Pump();
-  h.Unload();
+  for (const std::string& c : h.fpuChanges) std::fprintf(stderr, "host: floating-point words changed by %s\n", c.c_str());
+  if (!h.fpuChanges.empty()) return 3;
   return updated ? 0 : 1;
 }
