@@ -14,6 +14,14 @@ TComponent::TComponent(TComponent* owner) : owner_(owner) {
 }
 
 TComponent::~TComponent() {
+  // Those that asked learn of the end first; each side forgets the other.
+  while (!freeNotifies_.empty()) {
+    TComponent* c = freeNotifies_.back();
+    freeNotifies_.pop_back();
+    auto& v = c->freeNotifies_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    c->Notification(this, TOperation::opRemove);
+  }
   while (!components_.empty()) {
     TComponent* c = components_.back();
     delete c;  // its destructor removes it from components_
@@ -28,6 +36,21 @@ TComponent* TComponent::FindComponent(const std::wstring& name) const {
   for (TComponent* c : components_)
     if (c->Name == name) return c;
   return nullptr;
+}
+
+void TComponent::FreeNotification(TComponent* c) {
+  if (!c || c == this) return;
+  if (std::find(freeNotifies_.begin(), freeNotifies_.end(), c) == freeNotifies_.end()) {
+    freeNotifies_.push_back(c);
+    c->freeNotifies_.push_back(this);
+  }
+}
+
+void TComponent::RemoveFreeNotification(TComponent* c) {
+  if (!c) return;
+  freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), c), freeNotifies_.end());
+  c->freeNotifies_.erase(std::remove(c->freeNotifies_.begin(), c->freeNotifies_.end(), this),
+                         c->freeNotifies_.end());
 }
 
 // ---- TControl -----------------------------------------------------------------

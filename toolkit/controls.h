@@ -29,9 +29,20 @@ class TComponent : public TObject {
   TComponent* Components(int i) const { return components_[size_t(i)]; }
   TComponent* FindComponent(const std::wstring& name) const;
 
+  // Asks that c be told (Notification with opRemove) when this component is
+  // freed, so c can drop a pointer it keeps to it. Ends by itself when either goes.
+  void FreeNotification(TComponent* c);
+  void RemoveFreeNotification(TComponent* c);
+
+ protected:
+  enum class TOperation { opInsert, opRemove };
+  // c is going (opRemove): forget every pointer to it.
+  virtual void Notification(TComponent* c, TOperation op) {}
+
  private:
   TComponent* owner_;
   std::vector<TComponent*> components_;  // creation order
+  std::vector<TComponent*> freeNotifies_;  // both sides of each request
 };
 
 // How a control's window is made (class name and styles as CreateWindowEx takes them).
