@@ -128,20 +128,49 @@ void TControl::SetEnabled(bool v) {
   EnabledChanged();
 }
 
+namespace {
+// Children that take their colour or font from c see it change with c's.
+void ParentColorChanged(TControl* c) {
+  if (auto* w = dynamic_cast<TWinControl*>(c))
+    for (int i = 0; i < w->ControlCount(); ++i)
+      if (TControl* child = w->Controls(i); child->ParentColor) {
+        child->ColorChanged();
+        ParentColorChanged(child);
+      }
+}
+void ParentFontChanged(TControl* c) {
+  if (auto* w = dynamic_cast<TWinControl*>(c))
+    for (int i = 0; i < w->ControlCount(); ++i)
+      if (TControl* child = w->Controls(i); child->ParentFont) {
+        child->FontChanged();
+        ParentFontChanged(child);
+      }
+}
+}  // namespace
+
+TColor TControl::Color() const { return ParentColor && parent_ ? parent_->Color() : color_; }
+const TFont& TControl::Font() const { return ParentFont && parent_ ? parent_->Font() : font_; }
+
 void TControl::SetColor(TColor c) {
-  if (c == color_) return;
+  TColor before = Color();
+  ParentColor = false;
   color_ = c;
+  if (c == before) return;
   ColorChanged();
+  ParentColorChanged(this);
 }
 
 void TControl::SetFont(const TFont& f) {
-  if (f == font_) return;
+  TFont before = Font();
+  ParentFont = false;
   font_ = f;
+  if (f == before) return;
   FontChanged();
+  ParentFontChanged(this);
 }
 
 void TControl::SetFontColor(TColor c) {
-  TFont f = font_;
+  TFont f = Font();
   f.Color = c;
   SetFont(f);
 }

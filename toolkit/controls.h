@@ -85,12 +85,15 @@ class TControl : public TComponent {
   bool Enabled() const { return enabled_; }
   virtual void SetEnabled(bool v);
 
-  TColor Color() const { return color_; }
+  // With ParentColor / ParentFont on, the parent's colour / font is this
+  // control's, and follows the parent's changes. Setting one turns it off.
+  TColor Color() const;
   void SetColor(TColor c);
-  const TFont& Font() const { return font_; }
+  const TFont& Font() const;
   void SetFont(const TFont& f);
   void SetFontColor(TColor c);
   bool ParentColor = false;
+  bool ParentFont = false;
 
   // Caption and Text are one string, as in the framework.
   std::wstring Caption() const { return GetText(); }
