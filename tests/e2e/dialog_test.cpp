@@ -139,7 +139,7 @@ TEST_F(DialogE2E, ScreenshotsLightAndDark) {
   StartHost();
   HWND d = host_->Dialog();
   auto light = testwin::CaptureClient(d);
-  testwin::SaveBmp(light, testwin::ArtifactPath("dialog-light.bmp"));
+  testwin::SavePng(light, testwin::ArtifactPath("dialog-light.png"));
   const int idx[] = {COLOR_BTNFACE, COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_BTNTEXT, COLOR_BTNSHADOW, COLOR_GRAYTEXT};
   const std::vector<uint32_t> dark = {RGB(45, 45, 45),    RGB(32, 32, 32), RGB(255, 255, 255),
                                       RGB(255, 255, 255), RGB(80, 80, 80), RGB(140, 140, 140)};
@@ -149,7 +149,7 @@ TEST_F(DialogE2E, ScreenshotsLightAndDark) {
     SendMessageW(d, WM_SYSCOLORCHANGE, 0, 0);
     host_->Pump();
     auto shot = testwin::CaptureClient(d);
-    testwin::SaveBmp(shot, testwin::ArtifactPath("dialog-dark.bmp"));
+    testwin::SavePng(shot, testwin::ArtifactPath("dialog-dark.png"));
     // Between the gauge and the help button lies the dialog's own face colour.
     EXPECT_EQ(light.At(212, 364), colours.Saved(0));
     EXPECT_EQ(shot.At(212, 364), dark[0]);

@@ -155,20 +155,52 @@ TEST(ProcessWin, WorkingFolderIsTheChildsCurrentFolder) {
       << r.log[0].size();
 }
 
-TEST(ProcessWin, ExitCodeIsNotTheResultAndReadsAreAtMost511Bytes) {
-  platform::ChildProcess child;
-  // About 2000 bytes at once, then exit code 3.
-  std::wstring cmd = L"cmd /c \"for /L %i in (1,1,100) do @echo 0123456789012345678\" & exit 3";
-  ASSERT_TRUE(child.Start(cmd, L""));
-  char buf[512];
-  size_t total = 0, biggest = 0;
-  for (size_t got; (got = child.Read(buf, 511)) > 0;) {
-    total += got;
-    biggest = std::max(biggest, got);
-  }
-  EXPECT_EQ(child.Wait(), 3);
-  EXPECT_GE(total, 2000u);
-  EXPECT_LE(biggest, 511u);
+TEST(ProcessWin, ExitCodeIsNotTheResult) {
+  Recorder r;
+  EXPECT_EQ(r.Run(L"cmd /c \"echo failing\" & exit 3"), kRunDone);
+  EXPECT_TRUE(r.Logged(L"failing"));
+}
+
+// cmd's type writes the file's 600 bytes at once, so a read asking for more
+// would take them whole: only the runner's own 511-byte request splits them.
+TEST(ProcessWin, ABurstOf600BytesIsReadInChunksOfAtMost511) {
+  std::wstring file = platform::TempFolder() + L"TolvaneBurst" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::string x(600, 'x');
+  DWORD written = 0;
+  WriteFile(h, x.data(), DWORD(x.size()), &written, nullptr);
+  CloseHandle(h);
+  std::wstring cmd = L"cmd /c type \"" + file + L"\"";
+  platform::ChildProcess whole;
+  ASSERT_TRUE(whole.Start(cmd, L""));
+  whole.Wait();
+  char big[4096];
+  EXPECT_EQ(whole.Read(big, sizeof big), 600u);  // the burst lies in the pipe as one piece
+  whole.Close();
+  Recorder r;
+  EXPECT_EQ(r.Run(cmd), kRunDone);
+  DeleteFileW(file.c_str());
+  EXPECT_EQ(r.log.Lines(), (std::vector<std::wstring>{std::wstring(511, L'x'), std::wstring(89, L'x')}));
+}
+
+// The child reads the standard input of the process that starts it: a line
+// put into ours comes back out of the child.
+TEST(ProcessWin, StdinIsOurs) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &sa, 0));
+  DWORD n = 0;
+  WriteFile(writeEnd, "Q\r\n", 3, &n, nullptr);
+  CloseHandle(writeEnd);
+  HANDLE saved = GetStdHandle(STD_INPUT_HANDLE);
+  SetStdHandle(STD_INPUT_HANDLE, readEnd);
+  Recorder r;
+  int code = r.Run(L"cmd /v:on /c \"set /p v=& echo got !v!\"");
+  SetStdHandle(STD_INPUT_HANDLE, saved);
+  CloseHandle(readEnd);
+  EXPECT_EQ(code, kRunDone);
+  EXPECT_TRUE(r.Logged(L"got Q")) << r.log.Text().c_str();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The demo: a stand-in host loads the plug-in of its own bitness from its
 // folder, opens an image, starts a run on the chosen page through message
-// 1044 and prints the dialog's log.
+// 1044 and prints the dialog's log. --shot saves the dialog as it looks after
+// the run, --preview the image before and after side by side (both PNG).
 //   host.exe [--fits FILE | --synthetic] [--page 0|1|2] [--out FILE.fits] [--log FILE]
+//            [--shot FILE.png] [--preview FILE.png]
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -9,6 +11,7 @@
 
 #include "fits.h"
 #include "host.h"
+#include "pictures.h"
 
 namespace {
 
@@ -42,10 +45,18 @@ host::FitsImage Synthetic() {
   return img;
 }
 
+std::string Narrow(const std::wstring& s) {
+  int n = WideCharToMultiByte(CP_ACP, 0, s.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(n > 0 ? n : 1), '\0');
+  WideCharToMultiByte(CP_ACP, 0, s.c_str(), -1, &out[0], n, nullptr, nullptr);
+  out.resize(out.size() - 1);
+  return out;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  std::wstring fitsPath, outPath, logPath;
+  std::wstring fitsPath, outPath, logPath, shotPath, previewPath;
   int page = 0;
   for (int i = 1; i < argc; ++i) {
     std::wstring a = argv[i];
@@ -53,6 +64,8 @@ int wmain(int argc, wchar_t** argv) {
     if (a == L"--fits") fitsPath = next();
     else if (a == L"--out") outPath = next();
     else if (a == L"--log") logPath = next();
+    else if (a == L"--shot") shotPath = next();
+    else if (a == L"--preview") previewPath = next();
     else if (a == L"--page") page = _wtoi(next().c_str());
     else if (a == L"--synthetic") fitsPath.clear();
   }
@@ -98,16 +111,18 @@ int wmain(int argc, wchar_t** argv) {
     std::string narrow(log.begin(), log.end());
     f << narrow;
   }
-  if (!outPath.empty()) {
-    host::FitsImage out = img;
-    out.data.clear();
-    if (h.IsColour()) {
-      for (int idx : {2, 0, 3}) out.data.insert(out.data.end(), h.Plane(idx).begin(), h.Plane(idx).end());
-    } else {
-      out.data = h.Plane(0);
-    }
-    host::WriteFits(outPath, out);
+  host::FitsImage out = img;
+  out.data.clear();
+  if (h.IsColour()) {
+    for (int idx : {2, 0, 3}) out.data.insert(out.data.end(), h.Plane(idx).begin(), h.Plane(idx).end());
+  } else {
+    out.data = h.Plane(0);
   }
+  if (!outPath.empty()) host::WriteFits(outPath, out);
+  if (!shotPath.empty() && !host::SaveWindowPng(h.Dialog(), Narrow(shotPath)))
+    std::fprintf(stderr, "host: cannot save the dialog picture %ls\n", shotPath.c_str());
+  if (!previewPath.empty() && !host::SaveBeforeAfterPng(img, out, Narrow(previewPath)))
+    std::fprintf(stderr, "host: cannot save the preview %ls\n", previewPath.c_str());
   h.Finalize();
   h.Pump();
   h.Unload();
