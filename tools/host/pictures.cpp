@@ -69,7 +69,7 @@ Stretch StretchOf(const std::vector<float>& samples) {
     std::nth_element(s.begin(), s.begin() + long(k), s.end());
     return double(s[k]);
   };
-  Stretch st{at(0.005), at(0.999)};
+  Stretch st{at(0.10), at(0.999)};
   if (!(st.white > st.black)) st.white = st.black + 1;
   return st;
 }

@@ -12,7 +12,7 @@ namespace host {
 bool SaveWindowPng(HWND window, const std::string& path);
 
 // before | after, each row 0 at the bottom as the host holds it, shown top row
-// first with one display stretch taken from before: 0.5 % of its samples black,
+// first with one display stretch taken from before: 10 % of its samples black,
 // 0.1 % white, a square-root curve between. Both images have the same size.
 bool SaveBeforeAfterPng(const FitsImage& before, const FitsImage& after, const std::string& path);
 
