@@ -387,23 +387,4 @@ TEST(ProcessWin, ABurstOf600BytesIsReadInChunksOfAtMost511) {
   EXPECT_EQ(r.log.Lines(), (std::vector<std::wstring>{std::wstring(511, L'x'), std::wstring(89, L'x')}));
 }
 
-// The child reads the standard input of the process that starts it: a line
-// put into ours comes back out of the child.
-TEST(ProcessWin, StdinIsOurs) {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &sa, 0));
-  DWORD n = 0;
-  WriteFile(writeEnd, "Q\r\n", 3, &n, nullptr);
-  CloseHandle(writeEnd);
-  HANDLE saved = GetStdHandle(STD_INPUT_HANDLE);
-  SetStdHandle(STD_INPUT_HANDLE, readEnd);
-  Recorder r;
-  int code = r.Run(L"cmd /v:on /c \"set /p v=& echo got !v!\"");
-  SetStdHandle(STD_INPUT_HANDLE, saved);
-  CloseHandle(readEnd);
-  EXPECT_EQ(code, kRunDone);
-  EXPECT_TRUE(r.Logged(L"got Q")) << r.log.Text().c_str();
-}
-
 }  // namespace

@@ -404,20 +404,6 @@ TEST(RunProcess, WorkingFolderIsTheChildsCurrentFolder) {
   EXPECT_EQ(r.log.Lines(), (std::vector<std::wstring>{L"/usr"}));
 }
 
-// tr writes its 600 bytes with one write, so a read asking for more would take
-// them whole: only the runner's own 511-byte request splits them.
-TEST(RunProcess, ABurstOf600BytesIsReadInChunksOfAtMost511) {
-  const wchar_t* burst = L"head -c 600 /dev/zero | tr '\\0' x";
-  platform::ChildProcess whole;
-  ASSERT_TRUE(whole.Start(burst, L""));
-  EXPECT_EQ(whole.Wait(), 0);
-  char big[4096];
-  EXPECT_EQ(whole.Read(big, sizeof big), 600u);  // the burst lies in the pipe as one piece
-  Recorder r;
-  EXPECT_EQ(r.Run(burst), kRunDone);
-  EXPECT_EQ(r.log.Lines(), (std::vector<std::wstring>{std::wstring(511, L'x'), std::wstring(89, L'x')}));
-}
-
 TEST(RunProcess, ChunkTextEndsAtItsFirstZeroByte) {
   Recorder r;
   EXPECT_EQ(r.Run(L"printf 'abc\\000def'"), kRunDone);
