@@ -4,6 +4,7 @@
 
 #include "toolkit/backend.h"
 #include "toolkit/forms.h"
+#include "toolkit/scaling.h"
 
 namespace tk {
 
@@ -79,6 +80,25 @@ void TControl::UpdateBounds_(int l, int t, int w, int h) {
   if (sized) Resized();
 }
 
+void TControl::ChangeScale(int m, int d) {
+  // Font first: a control that sizes itself to its text (a numeric edit's
+  // minimum height) must see the new font when its bounds change.
+  if (!ParentFont) {  // a parent's font is scaled with the parent
+    TFont f = font_;
+    f.Height = ScaleFontHeight(f.Height, m, d);
+    SetFont(f);
+  }
+  TRect r = ScaleBounds(left_, top_, width_, height_, m, d);
+  SetBounds(r.Left, r.Top, r.Width(), r.Height());
+}
+
+int TControl::PixelsPerInch() const {
+  const TForm* f = ParentForm();
+  return f ? f->PixelsPerInch() : kDesignPixelsPerInch;
+}
+
+int TControl::ScaleValue(int v) const { return MulDivRound(v, PixelsPerInch(), kDesignPixelsPerInch); }
+
 TPoint TControl::ClientToScreen(TPoint p) const {
   if (handle_) return backend::ClientToScreen(this, p);
   for (const TControl* c = this; c; c = c->parent_) {
@@ -142,6 +162,7 @@ void ParentFontChanged(TControl* c) {
   if (auto* w = dynamic_cast<TWinControl*>(c))
     for (int i = 0; i < w->ControlCount(); ++i)
       if (TControl* child = w->Controls(i); child->ParentFont) {
+        if (child->HandleAllocated()) backend::SetFont(child);
         child->FontChanged();
         ParentFontChanged(child);
       }
@@ -165,6 +186,8 @@ void TControl::SetFont(const TFont& f) {
   ParentFont = false;
   font_ = f;
   if (f == before) return;
+  if (handle_ && (f.Height != before.Height || f.Name != before.Name || f.Style != before.Style))
+    backend::SetFont(this);
   FontChanged();
   ParentFontChanged(this);
 }
@@ -335,6 +358,13 @@ void TWinControl::HandleNeeded() {
     if (auto* w = dynamic_cast<TWinControl*>(c)) w->HandleNeeded();
     else if (!c->HandleAllocated()) backend::CreateWindowFor(c);
   }
+}
+
+void TWinControl::ChangeScale(int m, int d) {
+  // Children first: a control that places its own parts when resized (a
+  // numeric edit's spin pair, a page control's sheets) then has the last word.
+  for (TControl* c : controls_) c->ChangeScale(m, d);
+  TControl::ChangeScale(m, d);
 }
 
 void TWinControl::DestroyHandle() {

@@ -148,6 +148,11 @@ TEST_F(SpeedButton, FollowsTheParentsColourAndFontUntilGivenItsOwn) {
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 60; ++x) red |= At(a, x, y) == kRed;
   EXPECT_TRUE(red);  // the caption is drawn in the parent's font
+  // Scaling for another DPI scales the parent's font once; the button keeps following it.
+  form.ScaleForPixelsPerInch(144);
+  EXPECT_TRUE(a->ParentFont);
+  EXPECT_EQ(a->Font(), form.Font());
+  EXPECT_EQ(form.Font().Height, -30);
   // Own values end the following.
   a->SetColor(Grey(200));
   EXPECT_FALSE(a->ParentColor);
