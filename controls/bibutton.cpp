@@ -115,6 +115,15 @@ void TBiButton::MouseUp(tk::TMouseButton b, tk::TShiftState s, int x, int y) {
   tk::TCustomControl::MouseUp(b, s, x, y);
 }
 
+// The release goes to the window that took the mouse: end the hold here, as
+// a release would, so the value stops moving and no half stays drawn pressed.
+void TBiButton::CaptureLost() {
+  if (RepeatTimer) RepeatTimer->SetEnabled(false);
+  DownPressed = false;
+  UpPressed = false;
+  Repaint();
+}
+
 void TBiButton::ArrowShades(bool pressed, bool dimmed, TColor out[4]) {
   TColor g = SysColor(tk::clBtnFace);
   bool dark = RedByte(SysColor(tk::clWindow)) < 112;

@@ -41,6 +41,7 @@ class TBiButton : public tk::TCustomControl {
   void MouseDown(tk::TMouseButton b, tk::TShiftState s, int x, int y) override;
   void MouseMove(tk::TShiftState s, int x, int y) override;
   void MouseUp(tk::TMouseButton b, tk::TShiftState s, int x, int y) override;
+  void CaptureLost() override;
 
   // The four arrow shades for the current system colours.
   static void ArrowShades(bool pressed, bool dimmed, tk::TColor out[4]);

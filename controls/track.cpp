@@ -151,6 +151,8 @@ void TMXTrack::MouseUp(tk::TMouseButton b, tk::TShiftState s, int x, int y) {
   SetMouseCapture(false);
 }
 
+void TMXTrack::CaptureLost() { dragging_ = false; }
+
 void TMXTrack::KeyDown(uint16_t& key, tk::TShiftState shift) {
   tk::TCustomControl::KeyDown(key, shift);
   switch (key) {

@@ -45,6 +45,7 @@ class TMXTrack : public tk::TCustomControl {
   void MouseDown(tk::TMouseButton b, tk::TShiftState s, int x, int y) override;
   void MouseMove(tk::TShiftState s, int x, int y) override;
   void MouseUp(tk::TMouseButton b, tk::TShiftState s, int x, int y) override;
+  void CaptureLost() override;  // ends a drag
   void KeyDown(uint16_t& key, tk::TShiftState shift) override;
   void DoEnter() override;
   void DoExit() override;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/fp_env.h"
+
 namespace tolvane {
 
 const std::array<std::wstring, 3> ToolNames = {L"BlurXterminator", L"NoiseXterminator",
@@ -63,6 +65,9 @@ void Increment(std::string& digits) {
 }  // namespace
 
 std::wstring FormatOneDecimal(double v, bool extendedPrecision) {
+  // The digits follow the x87 precision and both units' rounding modes: fixed
+  // here, whoever calls.
+  platform::FpEnvGuard fpEnv;
   if (std::isnan(v)) return L"NAN";
   if (std::isinf(v)) return v < 0 ? L"-INF" : L"INF";
   double a = std::fabs(v);
@@ -73,7 +78,9 @@ std::wstring FormatOneDecimal(double v, bool extendedPrecision) {
   uint64_t d = 0;
   for (int tries = 0; tries < 4; ++tries) {
     d = extendedPrecision ? ScaledExtended(a, k) : ScaledDouble(a, k);
-    if (d >= kHigh18) --k;
+    // Exactly 10^18 is a rounding carry, handled below; stepping k back for
+    // it could leave d from one scale and k from the other.
+    if (d > kHigh18) --k;
     else if (d < kLow18) ++k;
     else break;
   }

@@ -245,9 +245,15 @@ std::wstring WithTrailingBackslash(const std::wstring& path) {
 std::wstring SpecialFolder(int csidl) { return WithTrailingBackslash(platform::SpecialFolder(csidl)); }
 
 std::wstring ConfigFolder(const std::wstring& appName) {
+  return ConfigFolderIn(platform::ExecutableFolder(), appName);
+}
+
+std::wstring ConfigFolderIn(const std::wstring& programFolder, const std::wstring& appName) {
   const wchar_t d = wchar_t(platform::PathDelimiter());
-  std::wstring candidate = platform::ExecutableFolder() + L"Config" + d;
-  if (platform::DirectoryExists(candidate)) return candidate;
+  std::wstring candidate = programFolder + L"Config" + d;
+  // Under Program Files it is usually read-only (and Windows would redirect
+  // the file to a per-user copy): only a folder we can write to will do.
+  if (platform::DirectoryExists(candidate) && platform::CanCreateFilesIn(candidate)) return candidate;
   candidate = SpecialFolder(platform::CSIDL_LOCAL_APPDATA) + appName + d;
   return platform::DirectoryExists(candidate) ? candidate : std::wstring();
 }

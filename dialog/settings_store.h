@@ -52,7 +52,10 @@ std::wstring UpperAscii(std::wstring s);
 // Path with the delimiter appended when not empty and not already ending in one.
 std::wstring WithTrailingBackslash(const std::wstring& path);
 std::wstring SpecialFolder(int csidl);
-// "Config" beside the host's executable, else the per-user folder of appName; empty when neither exists.
+// "Config" beside the host's executable when files can be made in it, else the
+// per-user folder of appName; empty when neither will do.
 std::wstring ConfigFolder(const std::wstring& appName);
+// The same for a program in programFolder (ending in a delimiter).
+std::wstring ConfigFolderIn(const std::wstring& programFolder, const std::wstring& appName);
 
 }  // namespace tolvane

@@ -23,7 +23,7 @@ DwmBinding* g_testBinding = nullptr;
 
 DwmBinding SystemDwmBinding() {
   DwmBinding b;
-  b.loadLibrary = [](const std::wstring& n) { return platform::LoadLib(n); };
+  b.loadLibrary = [](const std::wstring& n) { return platform::LoadSystemLib(n); };
   b.getProc = [](void* lib, const char* n) { return platform::GetSymbol(lib, n); };
   b.freeLibrary = [](void* lib) { platform::FreeLib(lib); };
   b.windowsBuild = [] { return uint32_t(WindowsBuild()); };

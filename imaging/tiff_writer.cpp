@@ -1,10 +1,11 @@
 #include "imaging/tiff_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "platform/rounding.h"
+#include "imaging/sample_kernels.h"
 #include "platform/file.h"
 
 namespace tolvane {
@@ -98,24 +99,28 @@ bool Finish(FILE* file, bool ok) {
   return ok;
 }
 
-// ClampRound into 0..65535 specialised for the hot loop: past the clamp the
-// product is non-negative, so truncation is the floor (and ignores the FPU's
-// rounding mode), and the half-to-even step is branch-free.
-inline uint16_t ToSample16(float sample, float scale) {
-  double p = double(sample) * double(scale);
-  p = p > 0.0 ? p : 0.0;  // also NaN
-  p = p < 65535.0 ? p : 65535.0;
-  uint32_t i = uint32_t(int32_t(p));
-  const double f = p - double(int32_t(i));
-  i += uint32_t(f > 0.5) | (uint32_t(f == 0.5) & (i & 1u));
-  return uint16_t(i);
-}
+// Rows are converted into a block of rows (1 MiB) and written with one call:
+// the block stays in the processor's cache between the conversion and the
+// copy into the file, and there are few calls. A row larger than the block
+// gets a block of its own size, as the one row buffer it replaces.
+constexpr size_t kBlockBytes = 1024 * 1024;
 
-inline uint32_t ToSampleFloatBits(float sample, float scale) {
-  float v = float(double(sample) * double(scale));
-  uint32_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  return bits;
+size_t RowsPerBlock(size_t rowBytes) { return rowBytes == 0 ? 1 : std::max<size_t>(1, kBlockBytes / rowBytes); }
+
+// Writes plane rows height - 1 down to 0 (the file stores the top row first),
+// each converted by convertRow(plane row index, destination) into rowBytes.
+template <typename ConvertRow>
+bool WriteRowsTopFirst(FILE* file, int height, size_t rowBytes, ConvertRow convertRow) {
+  if (height <= 0 || rowBytes == 0) return true;
+  const size_t rows = std::min<size_t>(RowsPerBlock(rowBytes), size_t(height));
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[rows * rowBytes]);
+  if (!block) return false;
+  for (int y = height - 1; y >= 0;) {
+    size_t filled = 0;
+    for (; filled < rows && y >= 0; ++filled, --y) convertRow(y, block.get() + filled * rowBytes);
+    if (!WriteBytes(file, block.get(), filled * rowBytes)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -140,11 +145,8 @@ bool WriteTiff16(const float* plane0, const float* plane2, const float* plane3, 
                  int width, int height, bool isColour, const std::wstring& fileName) {
   if (!TiffCanDescribe(width, height, isColour, 2)) return false;
   const uint32_t spp = isColour ? 3 : 1;
-  const size_t rowBytes = size_t(width) * spp * 2;
   // The file is little-endian, as the machines this runs on.
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "16-bit samples are stored as the host holds them");
-  std::unique_ptr<uint16_t[]> row(new (std::nothrow) uint16_t[size_t(width) * spp + 1]);
-  if (!row) return false;
   FILE* file = platform::OpenFile(fileName, "wb");
   if (!file) return false;
 
@@ -166,26 +168,14 @@ bool WriteTiff16(const float* plane0, const float* plane2, const float* plane3, 
             WriteU32(file, 0) &&                                        // no next directory
             WriteU16(file, 16) && WriteU16(file, 16) && WriteU16(file, 16);
 
-  // File rows run top first; plane row 0 is the bottom.
-  for (int y = height - 1; ok && y >= 0; --y) {
-    const size_t base = size_t(y) * size_t(width);
-    // A plain 16-bit array, so the compiler can vectorise the conversion.
-    uint16_t* q = row.get();
-    if (isColour) {
-      const float* r = plane2 + base;
-      const float* g = plane0 + base;
-      const float* b = plane3 + base;
-      for (int x = 0; x < width; ++x) {
-        q[3 * x] = ToSample16(r[x], scale);
-        q[3 * x + 1] = ToSample16(g[x], scale);
-        q[3 * x + 2] = ToSample16(b[x], scale);
-      }
-    } else {
-      const float* g = plane0 + base;
-      for (int x = 0; x < width; ++x) q[x] = ToSample16(g[x], scale);
-    }
-    ok = WriteBytes(file, row.get(), rowBytes);
-  }
+  const samples::Kernels& k = samples::Active();
+  const size_t n = size_t(width);
+  ok = ok && WriteRowsTopFirst(file, height, n * spp * 2, [&](int y, uint8_t* dest) {
+         const size_t base = size_t(y) * n;
+         uint16_t* q = reinterpret_cast<uint16_t*>(dest);
+         if (isColour) k.toRow16Rgb(plane2 + base, plane0 + base, plane3 + base, n, scale, q);
+         else k.toRow16(plane0 + base, n, scale, q);
+       });
   return Finish(file, ok);
 }
 
@@ -203,26 +193,17 @@ bool WriteTiffFloat(const float* plane0, const float* plane2, const float* plane
   PutLe16(header + 30, uint16_t(height));
   PutLe16(header + 102, uint16_t(height));
   PutLe32(header + 114, uint32_t(width) * uint32_t(height) * 4u * spp);
+  bool ok = WriteBytes(file, header, headerSize);
 
-  // One buffer of a colour row's size serves both kinds.
-  const size_t rowBytes = size_t(width) * spp * 4;
-  std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[size_t(width) * 12 + 1]);
-  bool ok = row != nullptr && WriteBytes(file, header, headerSize);
-
-  for (int j = 0; ok && j < height; ++j) {
-    const size_t base = size_t(height - 1 - j) * size_t(width);
-    uint8_t* p = row.get();
-    if (isColour) {
-      for (int x = 0; x < width; ++x, p += 12) {
-        PutLe32(p, ToSampleFloatBits(plane2[base + x], scale));
-        PutLe32(p + 4, ToSampleFloatBits(plane0[base + x], scale));
-        PutLe32(p + 8, ToSampleFloatBits(plane3[base + x], scale));
-      }
-    } else {
-      for (int x = 0; x < width; ++x, p += 4) PutLe32(p, ToSampleFloatBits(plane0[base + x], scale));
-    }
-    ok = WriteBytes(file, row.get(), rowBytes);
-  }
+  // Floats are stored as the host holds them: IEEE single, little-endian.
+  const samples::Kernels& k = samples::Active();
+  const size_t n = size_t(width);
+  ok = ok && WriteRowsTopFirst(file, height, n * spp * 4, [&](int y, uint8_t* dest) {
+         const size_t base = size_t(y) * n;
+         float* q = reinterpret_cast<float*>(dest);
+         if (isColour) k.toRowFloatRgb(plane2 + base, plane0 + base, plane3 + base, n, scale, q);
+         else k.toRowFloat(plane0 + base, n, scale, q);
+       });
   return Finish(file, ok);
 }
 

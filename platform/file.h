@@ -10,4 +10,9 @@ namespace platform {
 // The caller owns the FILE and closes it with fclose.
 FILE* OpenFile(const std::wstring& path, const char* mode);
 
+// True when a new file can be made in the folder (one with a unique name is
+// created and deleted again). On Windows a file the system would redirect to
+// a per-user copy (file virtualization under Program Files) does not count.
+bool CanCreateFilesIn(const std::wstring& folder);
+
 }  // namespace platform

@@ -19,7 +19,9 @@ constexpr T Clamp(T value, T lo, T hi) {
 // every double is whole already (and NaN stays NaN).
 inline double RoundHalfEven(double value) {
   if (!(std::fabs(value) < 4503599627370496.0)) return value;
-  int64_t whole = int64_t(value);             // toward zero
+  // Toward zero. A 32-bit build has no quick 64-bit truncation, so values that
+  // fit take the 32-bit one.
+  int64_t whole = std::fabs(value) < 2147483648.0 ? int64_t(int32_t(value)) : int64_t(value);
   double fraction = value - double(whole);    // exact
   if (fraction < 0) {                         // step down to the floor
     whole -= 1;

@@ -28,6 +28,20 @@ run_ctest() {  # <label> <build dir> <parallel jobs> [env...]
 run_ctest "native" build/native 2
 run_ctest "native, ASan/UBSan" build/asan 2 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 
+# Every fuzz target for a bounded time; each counts as one test.
+echo "=== fuzzing, ASan/UBSan ==="
+fuzzlog=$(mktemp)
+bash scripts/fuzz.sh "${TOLVANE_FUZZ_SECONDS:-25}" 2>&1 | tee "$fuzzlog"
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+fline=$(grep -E '^fuzz: [0-9]+ passed, [0-9]+ failed' "$fuzzlog" | tail -n1)
+if [ -n "$fline" ]; then
+  passed=$((passed + $(sed -E 's/^fuzz: ([0-9]+) passed.*/\1/' <<<"$fline")))
+  failed=$((failed + $(sed -E 's/.*passed, ([0-9]+) failed.*/\1/' <<<"$fline")))
+else
+  status=1
+fi
+rm -f "$fuzzlog"
+
 source scripts/wine-env.sh
 # A fresh prefix for every run: it is cheap and nothing stale survives.
 export WINEPREFIX=$ROOT/build/wineprefix

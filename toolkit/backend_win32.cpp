@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "platform/fp_env.h"
 #include "toolkit/backend.h"
 #include "toolkit/classes.h"
 #include "toolkit/forms.h"
@@ -14,6 +15,7 @@
 #include "toolkit/stdctrls.h"
 
 #include "platform/win32.h"
+#include <uxtheme.h>
 
 namespace tk {
 namespace backend {
@@ -40,6 +42,7 @@ LRESULT CALLBACK UtilityProc(HWND h, UINT msg, WPARAM w, LPARAM l);
 class Registry {
  public:
   ~Registry() {
+    if (actCtx_ != INVALID_HANDLE_VALUE) ReleaseActCtx(actCtx_);
     if (utility_ && IsWindow(utility_)) DestroyWindow(utility_);
     for (auto& f : fonts_) DeleteObject(f.second);
     for (auto& b : brushes_) DeleteObject(b.second);
@@ -102,6 +105,21 @@ class Registry {
     return b;
   }
 
+  // The activation context of the module's own manifest (resource 2), so that
+  // its windows get the same common controls in every host; none without one.
+  HANDLE ActivationContext() {
+    if (!actCtxTried_) {
+      actCtxTried_ = true;
+      ACTCTXW ac{};
+      ac.cbSize = sizeof ac;
+      ac.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
+      ac.hModule = ModuleInstance();
+      ac.lpResourceName = MAKEINTRESOURCEW(2);
+      actCtx_ = CreateActCtxW(&ac);
+    }
+    return actCtx_;
+  }
+
   std::map<UINT_PTR, TTimer*> timers;
   std::map<TTimer*, UINT_PTR> timerIds;
   UINT_PTR nextTimer = 1;
@@ -111,6 +129,8 @@ class Registry {
  private:
   std::wstring className_, utilityClass_;
   HWND utility_ = nullptr;
+  HANDLE actCtx_ = INVALID_HANDLE_VALUE;
+  bool actCtxTried_ = false;
   std::map<std::wstring, HFONT> fonts_;
   std::map<COLORREF, HBRUSH> brushes_;
 };
@@ -119,6 +139,24 @@ Registry& Reg() {
   static Registry r;
   return r;
 }
+
+// Our activation context for as long as it lives (window classes resolve through it).
+class ScopedActivation {
+ public:
+  ScopedActivation() {
+    HANDLE ctx = Reg().ActivationContext();
+    if (ctx != INVALID_HANDLE_VALUE) active_ = ActivateActCtx(ctx, &cookie_) != FALSE;
+  }
+  ~ScopedActivation() {
+    if (active_) DeactivateActCtx(0, cookie_);
+  }
+  ScopedActivation(const ScopedActivation&) = delete;
+  ScopedActivation& operator=(const ScopedActivation&) = delete;
+
+ private:
+  ULONG_PTR cookie_ = 0;
+  bool active_ = false;
+};
 
 HWND H(const TControl* c) { return static_cast<HWND>(c->Handle()); }
 
@@ -373,6 +411,18 @@ LRESULT HandleControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (!ObjectOf(h)) return 0;  // the handler destroyed the control
       if (!native) return 0;
       break;
+    case WM_CAPTURECHANGED:
+    case WM_CANCELMODE:
+      // The capture went elsewhere (Alt+Tab, a popup, another window's
+      // SetCapture): the control stops what it was doing with the mouse, and
+      // its next press captures again.
+      if (c->MouseCapture() && (msg == WM_CANCELMODE || reinterpret_cast<HWND>(l) != h)) {
+        c->SetCaptureFlag_(false);
+        if (msg == WM_CANCELMODE && GetCapture() == h) ReleaseCapture();
+        c->CaptureLost();
+        if (!ObjectOf(h)) return 0;
+      }
+      break;
     case WM_MOUSELEAVE:
       c->SetMouseInside_(false);
       c->MouseLeave();
@@ -418,7 +468,9 @@ LRESULT HandleControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
           if (t->Handle()) ScreenToClient(H(t), &q);
           if (t->DoMouseWheel(s, delta, TPoint{int(q.x), int(q.y)})) return 0;
         }
-        return 0;
+        // Unhandled: a standard control does what it does with the wheel (the
+        // log scrolls); ours have nothing more to do.
+        if (!native) return 0;
       }
       break;
     case WM_SETFOCUS:
@@ -470,6 +522,13 @@ LRESULT HandleControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return 0;
       }
       break;
+    case WM_SYSCOMMAND:
+    case WM_CONTEXTMENU: {
+      // Moving, sizing and the edit's menu run a modal loop that serves the
+      // host's windows as well.
+      platform::HostFpScope hostWords;
+      return Default(h, msg, w, l);
+    }
   }
   return Default(h, msg, w, l);
 }
@@ -489,8 +548,10 @@ LRESULT HandleUtilityMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 // Nothing may be thrown through Windows into the host: a failure inside a
-// handler ends that message with the default answer.
+// handler ends that message with the default answer. Every message is handled
+// with our floating-point words and gives the host its own back.
 LRESULT CALLBACK ControlProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  platform::FpEnvGuard fpEnv;
   try {
     return HandleControlMessage(h, msg, w, l);
   } catch (...) {
@@ -499,6 +560,7 @@ LRESULT CALLBACK ControlProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 LRESULT CALLBACK UtilityProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  platform::FpEnvGuard fpEnv;
   try {
     return HandleUtilityMessage(h, msg, w, l);
   } catch (...) {
@@ -512,6 +574,7 @@ bool HasWindows() { return true; }
 
 void CreateWindowFor(TControl* c) {
   if (c->HandleAllocated()) return;
+  ScopedActivation activation;
   TCreateParams p;
   c->CreateParams(p);
   const wchar_t* cls = p.WinClass.empty() ? Reg().ClassName() : p.WinClass.c_str();
@@ -545,6 +608,9 @@ void CreateWindowFor(TControl* c) {
                               ModuleInstance(), native ? nullptr : c);
   if (!hwnd) return;
   if (native) {
+    // The skin takes every colour from the system colours: the classic
+    // painting, never a visual style that ignores them.
+    SetWindowTheme(hwnd, L"", L"");
     SetPropW(hwnd, kObjProp, c);
     auto orig = SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc));
     SetPropW(hwnd, kProcProp, reinterpret_cast<HANDLE>(orig));
@@ -617,6 +683,9 @@ void BringToFront(TForm* f) {
 }
 
 void ProcessMessages() {
+  // The host's windows get their messages with the host's words; ours set
+  // our own again in their window procedure.
+  platform::HostFpScope hostWords;
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
@@ -634,6 +703,7 @@ void PostRelease(TForm* f) {
 }
 
 int MessageBox(void* owner, const std::wstring& text, const std::wstring& caption, unsigned flags) {
+  platform::HostFpScope hostWords;  // its modal loop serves the host's windows too
   return MessageBoxW(static_cast<HWND>(owner), text.c_str(), caption.c_str(), flags);
 }
 

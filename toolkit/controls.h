@@ -142,6 +142,9 @@ class TControl : public TComponent {
   virtual void DblClick();
   virtual void MouseEnter();
   virtual void MouseLeave();
+  // Another window took the mouse while this control held it (the release
+  // will not come here); MouseCapture() already reads false.
+  virtual void CaptureLost() {}
   // Raw message hook, called before the toolkit's own handling. Set Handled to
   // answer a message; the default dispatches the toolkit's control messages.
   virtual void WndProc(TMessage& m);

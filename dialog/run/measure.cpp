@@ -1,7 +1,10 @@
 #include "dialog/run/measure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "imaging/sample_kernels.h"
 
 namespace tolvane {
 
@@ -10,27 +13,23 @@ ImageMeasure MeasureImage(const float* plane0, const float* plane2, const float*
   ImageMeasure m;
   const int64_t count = int64_t(width) * int64_t(height);
   if (count <= 0) return m;
-  auto scanMax = [&](const float* p) {
-    float mx = m.maxValue;
-    for (int64_t i = 0; i < count; ++i) {
-      float v = p[i];
-      if (v > mx && std::isfinite(v)) mx = v;
+  const samples::Kernels& k = samples::Active();
+  // plane0 in slices, each starting with a sample of the whole-number test, so
+  // the one pass reads every sample once.
+  constexpr int64_t kSlice = 256 * 1024;  // 1 MiB of samples
+  for (int64_t at = 0; at < count; at += kSlice) {
+    const int64_t end = std::min(count, at + kSlice);
+    for (int64_t i = at; m.isInteger && i < end; i += 256) {
+      const float v = plane0[i];
+      const float frac = float(double(v) - std::trunc(double(v)));
+      if (frac > 0.01f && frac < 0.99f) m.isInteger = false;
     }
-    m.maxValue = mx;
-  };
-  scanMax(plane0);
+    m.maxValue = k.maxFinite(plane0 + at, size_t(end - at), m.maxValue);
+  }
   if (isColour) {
     // Red or blue above green's maximum would clip in the 16-bit file.
-    scanMax(plane2);
-    scanMax(plane3);
-  }
-  for (int64_t i = 0; i < count; i += 256) {
-    float v = plane0[i];
-    float frac = float(double(v) - std::trunc(double(v)));
-    if (frac > 0.01f && frac < 0.99f) {
-      m.isInteger = false;
-      break;
-    }
+    m.maxValue = k.maxFinite(plane2, size_t(count), m.maxValue);
+    m.maxValue = k.maxFinite(plane3, size_t(count), m.maxValue);
   }
   return m;
 }

@@ -214,6 +214,38 @@ TEST_F(Controls2Form, SpinPairStepsTakesTheFocusAndRepeats) {
   EXPECT_EQ(edit->Value(), before - 3);
 }
 
+// Alt+Tab, a popup or another window's SetCapture take the mouse while a half
+// is held: the release goes elsewhere, so the repeats must stop here, and the
+// next press must capture again. Both ways Windows tells a window of it.
+TEST_F(Controls2Form, SpinPairStopsRepeatingWhenAnotherWindowTakesTheMouse) {
+  for (bool cancelMode : {false, true}) {
+    tk::TControl* pair = edit->SpinButton();
+    edit->SetText(L"0");
+    edit->Increment = 1;
+    SpinPress(20);
+    ASSERT_EQ(GetCapture(), H(pair));
+    ASSERT_TRUE(PumpUntil([&] { return edit->Value() >= 2; }, 5000)) << "value " << edit->Value();
+    HWND thief = CreateWindowExW(0, L"STATIC", L"thief", WS_POPUP | WS_VISIBLE, 300, 300, 40, 40, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(thief, nullptr);
+    if (cancelMode) SendMessageW(H(pair), WM_CANCELMODE, 0, 0);
+    else SetCapture(thief);
+    const double stopped = edit->Value();
+    PumpUntil([] { return false; }, 1000);
+    EXPECT_EQ(edit->Value(), stopped) << (cancelMode ? "WM_CANCELMODE" : "SetCapture");
+    EXPECT_FALSE(pair->MouseCapture());
+    ReleaseCapture();
+    DestroyWindow(thief);
+    testwin::PumpMessages();
+    // The next press steps once and holds the mouse again.
+    SpinPress(20);
+    EXPECT_EQ(GetCapture(), H(pair));
+    EXPECT_EQ(edit->Value(), stopped + 1);
+    SpinRelease(20);
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+}
+
 TEST_F(Controls2Form, PushButtonIsTheNativeOwnerDrawnButton) {
   wchar_t cls[16] = {};
   GetClassNameW(H(start), cls, 16);

@@ -156,6 +156,33 @@ TEST_F(ControlsForm, TrackBarDragsWithTheMouse) {
   EXPECT_EQ(At(s, track, 110, 9), Grey(0xD4));  // the knob moved with the value
 }
 
+// Another window takes the mouse during a drag: the drag ends (the release
+// goes elsewhere), moves no longer change the value, the next press captures.
+TEST_F(ControlsForm, TrackBarDragEndsWhenAnotherWindowTakesTheMouse) {
+  std::vector<int> changes;
+  track->OnChange = [&](tk::TObject*) { changes.push_back(track->Value()); };
+  SendMessageW(H(track), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(82, 10));
+  ASSERT_TRUE(track->Dragging());
+  ASSERT_EQ(GetCapture(), H(track));
+  HWND thief = CreateWindowExW(0, L"STATIC", L"thief", WS_POPUP | WS_VISIBLE, 300, 300, 40, 40, nullptr,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(thief, nullptr);
+  SetCapture(thief);
+  EXPECT_FALSE(track->Dragging());
+  EXPECT_FALSE(track->MouseCapture());
+  SendMessageW(H(track), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(112, 10));
+  EXPECT_TRUE(changes.empty());
+  ReleaseCapture();
+  DestroyWindow(thief);
+  SendMessageW(H(track), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(82, 10));
+  EXPECT_TRUE(track->Dragging());
+  EXPECT_EQ(GetCapture(), H(track));
+  SendMessageW(H(track), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(112, 10));
+  SendMessageW(H(track), WM_LBUTTONUP, 0, MAKELPARAM(112, 10));
+  EXPECT_EQ(changes, std::vector<int>{7});
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
 TEST_F(ControlsForm, CheckBoxClicksAndSpaces) {
   int clicks = 0;
   box->OnClick = [&](tk::TObject*) { ++clicks; };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "toolkit/classes.h"
 #include "toolkit/forms.h"
@@ -150,6 +151,29 @@ TEST_F(Fixture, MouseAndPaintReachThePaintedControl) {
 TEST_F(Fixture, SystemColourChangeReachesEveryChild) {
   SendMessageW(H(form), WM_SYSCOLORCHANGE, 0, 0);
   EXPECT_EQ(painted->colourChanges, 1);
+}
+
+// No control of ours takes the wheel over the log: the standard control's own
+// handling scrolls it.
+TEST(Wheel, ScrollsAMemoThatNoControlHandles) {
+  TForm form(nullptr);
+  form.SetClientSize(200, 120);
+  auto* memo = new TMemo(&form);
+  memo->SetBounds(10, 10, 150, 60);
+  memo->SetParent(&form);
+  for (int i = 0; i < 40; ++i) memo->Lines()->Add(L"line " + std::to_wstring(i));
+  form.ShowForm();
+  testwin::PumpMessages();
+  HWND h = static_cast<HWND>(memo->Handle());
+  SendMessageW(h, EM_LINESCROLL, 0, -100);  // from the top
+  ASSERT_EQ(SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  POINT p{20, 20};
+  ClientToScreen(h, &p);
+  SendMessageW(h, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(p.x, p.y));
+  const LRESULT down = SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0);
+  EXPECT_GT(down, 0);
+  SendMessageW(h, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(p.x, p.y));
+  EXPECT_LT(SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0), down);
 }
 
 TEST(Timer, TicksThroughTheMessageLoop) {

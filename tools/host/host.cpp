@@ -19,6 +19,53 @@ LRESULT CALLBACK MainProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace
 
+// The host's words around one call into the plug-in; the test's own before and after.
+class HostWords {
+ public:
+  HostWords(StandInHost& h, const char* call, bool checkFlags = true)
+      : host_(h), call_(call), checkFlags_(checkFlags) {
+    if (!host_.fpuSet_) return;
+    outside_ = fpu::Get();
+    fpu::Set(host_.fpu_.control, host_.fpu_.mxcsr);
+  }
+  ~HostWords() {
+    if (!host_.fpuSet_) return;
+    fpu::Words after = fpu::Get();
+    fpu::Set(outside_.control, outside_.mxcsr);
+    // In the host's own message loop the system's code may raise flags of its
+    // own: only the control words count there.
+    if (!checkFlags_) {
+      after.flags = host_.fpu_.flags;
+      after.mxcsr = (after.mxcsr & ~0x3Fu) | (host_.fpu_.mxcsr & 0x3Fu);
+    }
+    if (after != host_.fpu_) host_.fpuChanges.push_back(std::string(call_) + ": " + after.Text());
+  }
+
+ private:
+  StandInHost& host_;
+  const char* call_;
+  bool checkFlags_;
+  fpu::Words outside_;
+};
+
+void StandInHost::UseFpuWords(uint16_t x87Control, uint32_t mxcsr) {
+  fpu::Words probe = fpu::Get();
+  fpu::Set(x87Control, mxcsr);
+  fpu_ = fpu::Get();  // as the processor reads them back
+  fpu::Set(probe.control, probe.mxcsr);
+  fpuSet_ = true;
+}
+
+void StandInHost::UseDefaultFpuWords() { fpuSet_ = false; }
+
+void StandInHost::CheckHostCodeWords_(const char* where) {
+  if (!fpuSet_) return;
+  const fpu::Words now = fpu::Get();
+  // The host's own code may raise flags; its control words must be its own.
+  if (now.control != fpu_.control || (now.mxcsr & ~0x3Fu) != (fpu_.mxcsr & ~0x3Fu))
+    fpuChanges.push_back(std::string(where) + " ran with " + now.Text());
+}
+
 StandInHost::StandInHost() {
   g_host = this;
   WNDCLASSW wc{};
@@ -48,6 +95,7 @@ bool StandInHost::Load(const std::wstring& dllPath) {
 void StandInHost::Unload() {
   if (module_) {
     Pump();
+    HostWords words(*this, "FreeLibrary");
     FreeLibrary(module_);
     module_ = nullptr;
   }
@@ -55,14 +103,22 @@ void StandInHost::Unload() {
 
 int32_t StandInHost::Initialize() {
   char name[256] = {}, description[256] = {};
+  HostWords words(*this, "pi_initialize");
   int32_t r = init_(&StandInHost::Callback, name, description, main_);
   name_ = name;
   description_ = description;
   return r;
 }
 
-int32_t StandInHost::Activate() { return activate_(0, 0); }
-int32_t StandInHost::Finalize() { return finalize_(0); }
+int32_t StandInHost::Activate() {
+  HostWords words(*this, "pi_activate");
+  return activate_(0, 0);
+}
+
+int32_t StandInHost::Finalize() {
+  HostWords words(*this, "pi_finalize");
+  return finalize_(0);
+}
 
 void StandInHost::SetNoImage() {
   hasImage_ = false;
@@ -102,6 +158,7 @@ intptr_t WINAPI StandInHost::Callback(uint8_t command, intptr_t handle, intptr_t
 }
 
 intptr_t StandInHost::Serve(uint8_t command, intptr_t handle, intptr_t first, intptr_t second) {
+  CheckHostCodeWords_("the host callback");
   calls_.push_back({command, handle, first, second});
   switch (command) {
     case 16:
@@ -133,6 +190,7 @@ void StandInHost::ArmProbes(bool alsoStart) {
 void StandInHost::DisarmProbes() { KillTimer(main_, 1); }
 
 void StandInHost::Probe_() {
+  CheckHostCodeWords_("the host's window procedure");
   HWND d = Dialog();
   if (!d) return;
   busyProbes.push_back(SendMessageW(d, 1044, 1022, 1022));
@@ -146,10 +204,19 @@ intptr_t StandInHost::SendBusy() { return Send(1044, 1022, 1022); }
 
 intptr_t StandInHost::Send(UINT msg, WPARAM w, LPARAM l) {
   HWND d = Dialog();
+  // A start request runs a whole run, pumping messages: the system's code
+  // then runs with the host's words and may raise flags of its own.
+  HostWords words(*this, "SendMessage to the dialog", false);
   return d ? SendMessageW(d, msg, w, l) : -1;
 }
 
+intptr_t StandInHost::SendTo(HWND window, UINT msg, WPARAM w, LPARAM l) {
+  HostWords words(*this, "SendMessage to a control");
+  return SendMessageW(window, msg, w, l);
+}
+
 void StandInHost::Pump() {
+  HostWords words(*this, "message loop", false);
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&msg);
@@ -160,6 +227,7 @@ void StandInHost::Pump() {
 bool StandInHost::SelectPage(int index) {
   HWND tab = FindChildByClass(Dialog(), L"SysTabControl32", 0);
   if (!tab) return false;
+  HostWords words(*this, "page change");
   SendMessageW(tab, TCM_SETCURSEL, WPARAM(index), 0);
   NMHDR hdr{tab, UINT_PTR(GetDlgCtrlID(tab)), UINT(TCN_SELCHANGE)};
   SendMessageW(GetParent(tab), WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
@@ -169,6 +237,7 @@ bool StandInHost::SelectPage(int index) {
 std::wstring StandInHost::LogText() const {
   HWND memo = FindChildByClass(Dialog(), L"Edit", ES_MULTILINE | ES_READONLY);
   if (!memo) return L"";
+  HostWords words(const_cast<StandInHost&>(*this), "WM_GETTEXT");
   int n = GetWindowTextLengthW(memo);
   std::wstring s(size_t(n) + 1, L'\0');
   n = GetWindowTextW(memo, &s[0], n + 1);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fpu_words.h"
 #include "platform/win32.h"
 
 namespace host {
@@ -50,6 +51,7 @@ class StandInHost {
   intptr_t SendStart();  // message 1044 with the start code
   intptr_t SendBusy();   // message 1044 with the busy code
   intptr_t Send(UINT msg, WPARAM w, LPARAM l);
+  intptr_t SendTo(HWND window, UINT msg, WPARAM w, LPARAM l);  // any window of the plug-in
   // Dispatches every waiting message of this thread.
   void Pump();
   // Chooses a page of the dialog's page control as a user's click would.
@@ -59,6 +61,16 @@ class StandInHost {
   const std::vector<Call>& Calls() const { return calls_; }
   void ClearCalls() { calls_.clear(); }
   std::vector<int> Commands() const;
+  // The floating-point words the host runs with, as a host built with another
+  // compiler would (precision, rounding mode, unmasked exceptions). While set,
+  // every call into the plug-in (exports, messages, the pump) is made with them
+  // and the words found afterwards are checked: each call that left other
+  // words (or flags) adds a line to fpuChanges.
+  void UseFpuWords(uint16_t x87Control, uint32_t mxcsr);
+  void UseDefaultFpuWords();
+  std::vector<std::string> fpuChanges;
+  void CheckHostCodeWords_(const char* where);
+
   const std::string& PluginName() const { return name_; }
   const std::string& PluginDescription() const { return description_; }
   // While armed, a timer of the host's thread sends the busy request (and, if
@@ -84,6 +96,9 @@ class StandInHost {
   std::vector<float> green_, red_, blue_;
   std::vector<Call> calls_;
   bool probeStart_ = false;
+  bool fpuSet_ = false;
+  fpu::Words fpu_;
+  friend class HostWords;
 };
 
 // Dialog windows found by caption among this thread's top-level windows.

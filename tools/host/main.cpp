@@ -4,8 +4,13 @@
 // the run, --preview the image before and after side by side (both PNG).
 //   host.exe [--fits FILE | --synthetic] [--page 0|1|2] [--out FILE.fits] [--log FILE]
 //            [--shot FILE.png] [--preview FILE.png]
+//            [--fpu X87:MXCSR]
+// --fpu runs the host with those floating-point control words (hexadecimal,
+// e.g. 1372:1900 as a Delphi program does) and fails (exit code 3) when a call
+// into the plug-in left other words behind.
 #include <cmath>
 #include <cstdio>
+#include <cwchar>
 #include <fstream>
 #include <string>
 
@@ -58,6 +63,8 @@ std::string Narrow(const std::wstring& s) {
 int wmain(int argc, wchar_t** argv) {
   std::wstring fitsPath, outPath, logPath, shotPath, previewPath;
   int page = 0;
+  bool fpuSet = false;
+  unsigned long fpuX87 = 0, fpuMxcsr = 0;
   for (int i = 1; i < argc; ++i) {
     std::wstring a = argv[i];
     auto next = [&] { return i + 1 < argc ? std::wstring(argv[++i]) : std::wstring(); };
@@ -68,6 +75,13 @@ int wmain(int argc, wchar_t** argv) {
     else if (a == L"--preview") previewPath = next();
     else if (a == L"--page") page = _wtoi(next().c_str());
     else if (a == L"--synthetic") fitsPath.clear();
+    else if (a == L"--fpu") {
+      std::wstring v = next();
+      wchar_t* end = nullptr;
+      fpuX87 = std::wcstoul(v.c_str(), &end, 16);
+      fpuMxcsr = (end && *end == L':') ? std::wcstoul(end + 1, nullptr, 16) : 0x1F80;
+      fpuSet = true;
+    }
   }
 
   host::FitsImage img;
@@ -82,6 +96,7 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   host::StandInHost h;
+  if (fpuSet) h.UseFpuWords(uint16_t(fpuX87), uint32_t(fpuMxcsr));
   if (!h.Load(ExeFolder() + L"tolvane.dll")) {
     std::fprintf(stderr, "host: cannot load tolvane.dll or its exports (error %lu)\n", GetLastError());
     return 2;
@@ -128,5 +143,7 @@ int wmain(int argc, wchar_t** argv) {
   h.Unload();
   auto cmds = h.Commands();
   bool updated = !cmds.empty() && cmds.back() == 2;
+  for (const std::string& c : h.fpuChanges) std::fprintf(stderr, "host: floating-point words changed by %s\n", c.c_str());
+  if (!h.fpuChanges.empty()) return 3;
   return updated ? 0 : 1;
 }

@@ -44,6 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
         OneDecimalCase{-7.5, L"-7.5", L"-7.5"}, OneDecimalCase{12345.67, L"12345.7", L"12345.7"},
         OneDecimalCase{1e20, L"100000000000000000000.0", L"100000000000000000000.0"}));
 
+// 1e73 is stored as 9.99999999999999983e72: in double the 18 digits round up
+// to 10^18 (a carry into a 19th digit), in extended they keep their nines.
+TEST(OneDecimal, CarryIntoANewDigitKeepsTheMagnitude) {
+  EXPECT_EQ(FormatOneDecimal(1e73, false), L"1" + std::wstring(73, L'0') + L".0");
+  EXPECT_EQ(FormatOneDecimal(1e73, true), L"999999999999999983" + std::wstring(55, L'0') + L".0");
+}
+
 // The one-argument form and the builders' default use the build's own variant:
 // 0.35 is stored just below its text, so only the extended one rounds it down.
 TEST(OneDecimal, BuildPicksItsOwnPrecision) {
