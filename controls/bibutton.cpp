@@ -46,6 +46,18 @@ TBiButton::~TBiButton() {
   RepeatTimer = nullptr;
 }
 
+void TBiButton::SetFocusControl(tk::TWinControl* c) {
+  if (c == focusControl_) return;
+  if (focusControl_) focusControl_->RemoveFreeNotification(this);
+  focusControl_ = c;
+  if (c) c->FreeNotification(this);
+}
+
+void TBiButton::Notification(tk::TComponent* c, TOperation op) {
+  tk::TCustomControl::Notification(c, op);
+  if (op == TOperation::opRemove && c == focusControl_) focusControl_ = nullptr;
+}
+
 void TBiButton::SetDrawGradient(bool v) {
   drawGradient_ = v;
   Repaint();
@@ -66,8 +78,7 @@ void TBiButton::MouseDown(tk::TMouseButton b, tk::TShiftState s, int x, int y) {
   RepeatTimer->SetInterval(kFirstRepeatMs);
   RepeatTimer->SetEnabled(true);
 
-  if (FocusControl && FocusControl->TabStop && FocusControl->CanFocus() && !FocusControl->Focused())
-    FocusControl->SetFocus();
+  if (tk::TWinControl* f = focusControl_; f && f->TabStop && f->CanFocus() && !f->Focused()) f->SetFocus();
 
   if (OnButtonClick) OnButtonClick(this);
 }

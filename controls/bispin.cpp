@@ -103,7 +103,7 @@ TNumEdit::TNumEdit(tk::TComponent* owner) : tk::TCustomEdit(owner) {
   SetText(L"0");
   spin_ = new TBiButton(this);
   spin_->SetBounds(0, 0, kSpinWidth, 16);
-  spin_->FocusControl = this;
+  spin_->SetFocusControl(this);
   spin_->OnButtonClick = [this](tk::TObject* sender) { SpinClick(sender); };
   spin_->SetParent(this);
 }

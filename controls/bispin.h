@@ -21,8 +21,10 @@ class TBiButton : public tk::TCustomControl {
   ~TBiButton() override;
 
   tk::TNotifyEvent OnButtonClick;
-  // Receives the focus when a half is pressed (the numeric edit).
-  tk::TWinControl* FocusControl = nullptr;
+  // Receives the focus when a half is pressed (the numeric edit); not owned.
+  // Cleared when that control is freed, so the pair never points at a freed one.
+  tk::TWinControl* FocusControl() const { return focusControl_; }
+  void SetFocusControl(tk::TWinControl* c);
 
   bool DrawGradient() const { return drawGradient_; }
   void SetDrawGradient(bool v);  // stores and repaints at once, always
@@ -46,6 +48,7 @@ class TBiButton : public tk::TCustomControl {
 
  protected:
   void Paint() override;
+  void Notification(tk::TComponent* c, TOperation op) override;
 
  private:
   void RepeatTick();
@@ -53,6 +56,7 @@ class TBiButton : public tk::TCustomControl {
   void PaintArrow(int cx, int cy, bool left, bool pressed);
   int pressX_ = 0;
   bool drawGradient_ = false;
+  tk::TWinControl* focusControl_ = nullptr;
 };
 
 // General format with up to `digits` significant digits and no trailing

@@ -23,6 +23,7 @@ TSMyButton::TSMyButton(tk::TComponent* owner) : tk::TGraphicControl(owner), Face
   SetBounds(0, 0, 23, 22);
   SetColor(tk::clBtnFace);
   ParentColor = true;
+  ParentFont = true;
 }
 
 TSMyButton::~TSMyButton() {

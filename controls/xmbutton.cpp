@@ -7,6 +7,22 @@
 namespace tolvane {
 namespace {
 
+// Windows numbers of the native button this control is.
+constexpr uint32_t kBsOwnerDraw = 0x0B;
+constexpr unsigned kBsDefPushButton = 0x01;
+constexpr unsigned kBmSetStyle = 0x00F4, kBnClicked = 0;
+constexpr unsigned kWmLButtonDblClk = 0x0203;
+constexpr unsigned kOdsSelected = 0x0001, kOdsDisabled = 0x0004, kOdsFocus = 0x0010;
+
+// DRAWITEMSTRUCT, as the draw-item notification carries it.
+struct DrawItemInfo {
+  unsigned ctlType, ctlId, itemId, itemAction, itemState;
+  void* window;
+  void* dc;
+  int32_t left, top, right, bottom;
+  uintptr_t itemData;
+};
+
 // One off-screen bitmap for all push buttons, alive while any button is.
 tk::TBitmap* g_buffer = nullptr;
 int g_instances = 0;
@@ -85,42 +101,53 @@ TOLVANE_SETTER(OffX, offX_)
 TOLVANE_SETTER(OffY, offY_)
 #undef TOLVANE_SETTER
 
-void TXMButton::SetPressed(bool v) {
-  if (v == pressed_) return;
-  pressed_ = v;
-  Repaint();
+void TXMButton::CreateParams(tk::TCreateParams& p) {
+  tk::TCustomControl::CreateParams(p);
+  p.WinClass = L"BUTTON";
+  p.Style |= tk::WS_TABSTOP | kBsOwnerDraw;
 }
 
-void TXMButton::MouseDown(tk::TMouseButton b, tk::TShiftState s, int x, int y) {
-  // A double click arrives as a press with ssDouble: it is a second press.
-  if (b == tk::TMouseButton::mbLeft && Enabled()) {
-    if (CanFocus() && !Focused()) SetFocus();
-    SetMouseCapture(true);
-    mouseHeld_ = true;
-    SetPressed(true);
+void TXMButton::WndProc(tk::TMessage& m) {
+  switch (m.Msg) {
+    case tk::CN_DRAWITEM: {
+      // The back end copies the picture into the item's drawing context.
+      itemState_ = reinterpret_cast<const DrawItemInfo*>(m.LParam)->itemState;
+      drawing_ = true;
+      PaintNow();
+      drawing_ = false;
+      m.Result = 1;
+      m.Handled = true;
+      return;
+    }
+    case tk::CN_COMMAND:
+      if ((m.WParam >> 16) == kBnClicked) {
+        if (Enabled()) Click();
+        m.Handled = true;
+        return;
+      }
+      break;
+    case kBmSetStyle:
+      // Becoming or ceasing to be the default button: only the look follows;
+      // the style stays owner-drawn.
+      defaultFlag_ = (m.WParam & 0x0F) == kBsDefPushButton;
+      Repaint();
+      m.Handled = true;
+      return;
+    case kWmLButtonDblClk:
+      // A quick second click is a second press, not a double-click notice.
+      m.Msg = tk::WM_LBUTTONDOWN;
+      DefaultHandler(m);
+      m.Handled = true;
+      return;
+    case tk::WM_GETDLGCODE:
+      m.Result = 0;
+      m.Handled = true;
+      return;
   }
-  tk::TCustomControl::MouseDown(b, s, x, y);
-}
-
-void TXMButton::MouseMove(tk::TShiftState s, int x, int y) {
-  if (mouseHeld_) SetPressed(ClientRect().Contains(x, y));
-  tk::TCustomControl::MouseMove(s, x, y);
-}
-
-void TXMButton::MouseUp(tk::TMouseButton b, tk::TShiftState s, int x, int y) {
-  bool click = false;
-  if (b == tk::TMouseButton::mbLeft && mouseHeld_) {
-    mouseHeld_ = false;
-    SetMouseCapture(false);
-    click = ClientRect().Contains(x, y);
-    SetPressed(false);
-  }
-  tk::TCustomControl::MouseUp(b, s, x, y);
-  if (click && Enabled()) Click();
+  tk::TCustomControl::WndProc(m);
 }
 
 void TXMButton::MouseEnter() {
-  tk::TCustomControl::MouseEnter();
   if (!Hot && Enabled()) {
     Hot = true;
     Repaint();
@@ -128,55 +155,23 @@ void TXMButton::MouseEnter() {
 }
 
 void TXMButton::MouseLeave() {
-  tk::TCustomControl::MouseLeave();
   if (Hot && Enabled()) {
     Hot = false;
     Invalidate();
   }
 }
 
-void TXMButton::KeyDown(uint16_t& key, tk::TShiftState shift) {
-  tk::TCustomControl::KeyDown(key, shift);
-  if (key == tk::VK_SPACE && Enabled()) {
-    spaceHeld_ = true;
-    SetPressed(true);
-  }
-}
-
-void TXMButton::KeyUp(uint16_t& key, tk::TShiftState shift) {
-  tk::TCustomControl::KeyUp(key, shift);
-  if (key == tk::VK_SPACE && spaceHeld_) {
-    spaceHeld_ = false;
-    SetPressed(false);
-    if (Enabled()) Click();
-  }
-}
-
-void TXMButton::KeyPress(wchar_t& key) {
-  tk::TCustomControl::KeyPress(key);
-  if (key == L'\r' && Enabled()) {
-    key = 0;
-    Click();
-  }
-}
-
-void TXMButton::DoEnter() {
-  Invalidate();
-  tk::TCustomControl::DoEnter();
-}
-
-void TXMButton::DoExit() {
-  spaceHeld_ = false;
-  SetPressed(false);
-  Invalidate();
-  tk::TCustomControl::DoExit();
-}
-
 void TXMButton::Paint() {
+  // Without a window nothing reports a state: draw the control's own.
+  DrawItem(drawing_ ? itemState_ : (Enabled() ? 0u : kOdsDisabled) | (Focused() ? kOdsFocus : 0u));
+}
+
+void TXMButton::DrawItem(unsigned itemState) {
   int w = Width(), h = Height();
-  bool enabled = Enabled();
-  bool pressed = down_ || pressed_;
-  bool focused = Focused() && !hideFocus_;
+  bool enabled = Enabled() && !(itemState & kOdsDisabled);
+  bool pressed = down_ || (itemState & kOdsSelected);
+  bool focused = (itemState & kOdsFocus) && !hideFocus_;
+  focusedLook_ = focused;
   if (!enabled) Hot = false;
 
   GrowBuffer(*g_buffer, w, h);

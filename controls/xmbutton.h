@@ -1,7 +1,11 @@
-// TXMButton: a push button that the library paints itself. The face follows
-// the Windows version and the light or dark button face, an optional glyph is
-// adapted to the face colour and faded when disabled, and every button paints
-// through one off-screen bitmap shared by all instances.
+// TXMButton: a native push button (BUTTON with BS_OWNERDRAW) that the library
+// paints on the draw-item notification its parent reflects to it. The platform
+// gives the button its clicks, keys, default-button answer and accessibility;
+// this class only paints. The face follows the Windows version and the light
+// or dark button face, an optional glyph is adapted to the face colour and
+// faded when disabled, and every button paints through one off-screen bitmap
+// shared by all instances. Without a window (native tests) Paint draws the
+// control's own state: enabled, focused, Down.
 #pragma once
 #include <string>
 
@@ -50,28 +54,28 @@ class TXMButton : public tk::TCustomControl {
   TBitmapKind BuiltKind = TBitmapKind::bkNone;
   bool Hot = false;
   const tk::TBitmap& DisabledImage() const { return disabled_; }
-  // True while the mouse or the space bar holds the button down.
-  bool Pressed() const { return pressed_; }
+  // The focused look of the last draw.
+  bool FocusedLook() const { return focusedLook_; }
+  // The last default-button notice of the platform (BM_SETSTYLE).
+  bool DefaultFlag() const { return defaultFlag_; }
 
   // The off-screen bitmap all buttons share; nullptr when none exists.
   static tk::TBitmap* SharedPaintBuffer();
 
-  void MouseDown(tk::TMouseButton b, tk::TShiftState s, int x, int y) override;
-  void MouseMove(tk::TShiftState s, int x, int y) override;
-  void MouseUp(tk::TMouseButton b, tk::TShiftState s, int x, int y) override;
+  void CreateParams(tk::TCreateParams& p) override;
+  void WndProc(tk::TMessage& m) override;
+  // Hover only repaints: the button raises no OnMouseEnter / OnMouseLeave.
   void MouseEnter() override;
   void MouseLeave() override;
-  void KeyDown(uint16_t& key, tk::TShiftState shift) override;
-  void KeyUp(uint16_t& key, tk::TShiftState shift) override;
-  void KeyPress(wchar_t& key) override;
-  void DoEnter() override;
-  void DoExit() override;
+  // The native button draws through the draw-item notification, not WM_PAINT.
+  bool IsPainted() const override { return !HandleAllocated(); }
 
  protected:
   void Paint() override;
 
  private:
-  void SetPressed(bool v);
+  // Draws for the draw-item state flags (ODS_*) into Canvas.
+  void DrawItem(unsigned itemState);
   tk::TBitmap bitmap_;
   tk::TBitmap disabled_;
   std::wstring iconName_;
@@ -79,9 +83,10 @@ class TXMButton : public tk::TCustomControl {
   bool down_ = false, xpMode_ = false, hotTrack_ = false, hideFocus_ = false;
   int offX_ = 0, offY_ = 0;
   bool readapted_ = false;
-  bool pressed_ = false;     // held by mouse or key
-  bool mouseHeld_ = false;   // left button went down on the button
-  bool spaceHeld_ = false;
+  bool focusedLook_ = false;
+  bool defaultFlag_ = false;
+  bool drawing_ = false;     // inside a draw-item notification
+  unsigned itemState_ = 0;   // its state flags
 };
 
 }  // namespace tolvane

@@ -7,7 +7,9 @@ EnablingStates ComputeEnabling(const EnablingInputs& in) {
   s.stellar = !in.lunar && !in.correctOnly;
   s.correctOnly = !in.lunar;
   s.diameter = !in.lunar && !in.autoNon && !in.correctOnly;
-  s.nonSharpen = in.lunar || !in.correctOnly;
+  // --sn is sent only without Correct PSF, lunar mode or not: a box that lunar
+  // mode disables still counts, so the edit shows inactive whenever it is checked.
+  s.nonSharpen = !in.correctOnly;
   s.iterations = in.nxtLatest;
   s.scaleFreq = in.freqSep && in.nxtLatest;
   s.strength = (!in.freqSep && !in.lumCro) || !in.nxtLatest;

@@ -2,6 +2,7 @@
 # Builds everything: FreeImage for Windows (cached), the native build with its
 # tests, the sanitizer build, and both Windows builds (plug-in, tools, tests).
 # Usage: scripts/build.sh [native|asan|win64|win32 ...]   (default: all)
+# TOLVANE_BUILD_TARGETS limits a build to those targets (the demo: tolvane host rcastro).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -35,7 +36,8 @@ for t in "${targets[@]}"; do
       bash scripts/build-freeimage.sh "$triple"
       cmake -S . -B "build/$t" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=Release \
         -DTOLVANE_FREEIMAGE_DIR="$(freeimage_dir "$triple")" "${launcher[@]}" >/dev/null
-      cmake --build "build/$t" -j"$JOBS"
+      # shellcheck disable=SC2086
+      cmake --build "build/$t" -j"$JOBS" ${TOLVANE_BUILD_TARGETS:+--target $TOLVANE_BUILD_TARGETS}
       # The folder a user copies beside the host: plug-in, its FreeImage, the read-me.
       rm -rf "dist/$t"
       mkdir -p "dist/$t"

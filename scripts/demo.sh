@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything, then runs the plug-in in the stand-in host under Wine on a
-# real 16-bit star field: a whole run on the BlurXterminator page. Results in out/demo/.
+# Builds what the demo needs (FreeImage for x64, the 64-bit plug-in, the stand-in
+# host and rc-astro.exe), then runs the plug-in in the stand-in host under Wine on
+# a real 16-bit star field: a whole run on the BlurXterminator page. Results and
+# pictures in out/demo/.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
 export TOLVANE_ROOT=$ROOT
-bash scripts/build.sh
+started=$(date +%s)
+TOLVANE_BUILD_TARGETS="tolvane host rcastro" bash scripts/build.sh win64
 
 OUT=$ROOT/out/demo
 mkdir -p "$OUT"
@@ -21,6 +24,8 @@ if [ ! -f "$sample" ]; then
 fi
 args=(--synthetic)
 [ -f "$sample" ] && args=(--fits "Z:${sample//\//\\}")
+win() { echo "Z:${1//\//\\}"; }
+rm -f "$OUT/dialog.png" "$OUT/before-after.png"
 
 source scripts/wine-env.sh
 tolvane_wine_start
@@ -28,8 +33,12 @@ trap tolvane_wine_stop EXIT
 cd build/win64/bin
 set +e
 wine host.exe "${args[@]}" --page "${TOLVANE_DEMO_PAGE:-0}" \
-  --out "Z:${OUT//\//\\}\\result.fits" --log "Z:${OUT//\//\\}\\log.txt" | tr -d '\r'
+  --out "$(win "$OUT/result.fits")" --log "$(win "$OUT/log.txt")" \
+  --shot "$(win "$OUT/dialog.png")" --preview "$(win "$OUT/before-after.png")" | tr -d '\r'
 rc=${PIPESTATUS[0]}
 set -e
 echo "demo: input ${sample##*/}, result and log in $OUT (host exit code $rc)"
+echo "demo: the dialog after the run:       $OUT/dialog.png"
+echo "demo: the image before | after:       $OUT/before-after.png"
+echo "demo: took $(( $(date +%s) - started )) s"
 exit $rc

@@ -399,7 +399,14 @@ LRESULT HandleControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     case WM_DRAWITEM: {
       auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(l);
-      if (dis && Reflect(dis->hwndItem, CN_DRAWITEM, w, l, reflected)) return reflected;
+      if (dis && Reflect(dis->hwndItem, CN_DRAWITEM, w, l, reflected)) {
+        // An owner-drawn control painted into its buffer: one copy to the item.
+        if (TControl* item = ObjectOf(dis->hwndItem))
+          if (TBitmap* b = item->PaintBuffer(); b && b->Handle())
+            BitBlt(dis->hDC, dis->rcItem.left, dis->rcItem.top, b->Width(), b->Height(),
+                   static_cast<HDC>(b->Handle()), 0, 0, SRCCOPY);
+        return reflected;
+      }
       break;
     }
     case WM_CTLCOLOREDIT:
@@ -518,6 +525,18 @@ LRESULT HandleControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
         GetWindowRect(h, &now);
         auto* at = reinterpret_cast<const RECT*>(l);
         PlaceForm(f, h, at ? POINT{at->left, at->top} : POINT{now.left, now.top});
+        return 0;
+      }
+      break;
+    case DM_GETDEFID:
+      // The dialog manager's Enter: the focused push button is the default one.
+      if (dynamic_cast<TForm*>(c)) {
+        HWND focus = GetFocus();
+        wchar_t cls[8] = {};
+        LONG_PTR type = focus ? GetWindowLongPtrW(focus, GWL_STYLE) & BS_TYPEMASK : -1;
+        if (focus && IsChild(h, focus) && GetClassNameW(focus, cls, 8) && !lstrcmpiW(cls, L"Button") &&
+            (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW))
+          return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
         return 0;
       }
       break;

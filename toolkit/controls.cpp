@@ -15,6 +15,14 @@ TComponent::TComponent(TComponent* owner) : owner_(owner) {
 }
 
 TComponent::~TComponent() {
+  // Those that asked learn of the end first; each side forgets the other.
+  while (!freeNotifies_.empty()) {
+    TComponent* c = freeNotifies_.back();
+    freeNotifies_.pop_back();
+    auto& v = c->freeNotifies_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    c->Notification(this, TOperation::opRemove);
+  }
   while (!components_.empty()) {
     TComponent* c = components_.back();
     delete c;  // its destructor removes it from components_
@@ -29,6 +37,21 @@ TComponent* TComponent::FindComponent(const std::wstring& name) const {
   for (TComponent* c : components_)
     if (c->Name == name) return c;
   return nullptr;
+}
+
+void TComponent::FreeNotification(TComponent* c) {
+  if (!c || c == this) return;
+  if (std::find(freeNotifies_.begin(), freeNotifies_.end(), c) == freeNotifies_.end()) {
+    freeNotifies_.push_back(c);
+    c->freeNotifies_.push_back(this);
+  }
+}
+
+void TComponent::RemoveFreeNotification(TComponent* c) {
+  if (!c) return;
+  freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), c), freeNotifies_.end());
+  c->freeNotifies_.erase(std::remove(c->freeNotifies_.begin(), c->freeNotifies_.end(), this),
+                         c->freeNotifies_.end());
 }
 
 // ---- TControl -----------------------------------------------------------------
@@ -60,9 +83,11 @@ void TControl::UpdateBounds_(int l, int t, int w, int h) {
 void TControl::ChangeScale(int m, int d) {
   // Font first: a control that sizes itself to its text (a numeric edit's
   // minimum height) must see the new font when its bounds change.
-  TFont f = font_;
-  f.Height = ScaleFontHeight(f.Height, m, d);
-  SetFont(f);
+  if (!ParentFont) {  // a parent's font is scaled with the parent
+    TFont f = font_;
+    f.Height = ScaleFontHeight(f.Height, m, d);
+    SetFont(f);
+  }
   TRect r = ScaleBounds(left_, top_, width_, height_, m, d);
   SetBounds(r.Left, r.Top, r.Width(), r.Height());
 }
@@ -123,22 +148,52 @@ void TControl::SetEnabled(bool v) {
   EnabledChanged();
 }
 
+namespace {
+// Children that take their colour or font from c see it change with c's.
+void ParentColorChanged(TControl* c) {
+  if (auto* w = dynamic_cast<TWinControl*>(c))
+    for (int i = 0; i < w->ControlCount(); ++i)
+      if (TControl* child = w->Controls(i); child->ParentColor) {
+        child->ColorChanged();
+        ParentColorChanged(child);
+      }
+}
+void ParentFontChanged(TControl* c) {
+  if (auto* w = dynamic_cast<TWinControl*>(c))
+    for (int i = 0; i < w->ControlCount(); ++i)
+      if (TControl* child = w->Controls(i); child->ParentFont) {
+        if (child->HandleAllocated()) backend::SetFont(child);
+        child->FontChanged();
+        ParentFontChanged(child);
+      }
+}
+}  // namespace
+
+TColor TControl::Color() const { return ParentColor && parent_ ? parent_->Color() : color_; }
+const TFont& TControl::Font() const { return ParentFont && parent_ ? parent_->Font() : font_; }
+
 void TControl::SetColor(TColor c) {
-  if (c == color_) return;
+  TColor before = Color();
+  ParentColor = false;
   color_ = c;
+  if (c == before) return;
   ColorChanged();
+  ParentColorChanged(this);
 }
 
 void TControl::SetFont(const TFont& f) {
-  if (f == font_) return;
-  bool resized = f.Height != font_.Height || f.Name != font_.Name || f.Style != font_.Style;
+  TFont before = Font();
+  ParentFont = false;
   font_ = f;
-  if (handle_ && resized) backend::SetFont(this);
+  if (f == before) return;
+  if (handle_ && (f.Height != before.Height || f.Name != before.Name || f.Style != before.Style))
+    backend::SetFont(this);
   FontChanged();
+  ParentFontChanged(this);
 }
 
 void TControl::SetFontColor(TColor c) {
-  TFont f = font_;
+  TFont f = Font();
   f.Color = c;
   SetFont(f);
 }

@@ -29,9 +29,20 @@ class TComponent : public TObject {
   TComponent* Components(int i) const { return components_[size_t(i)]; }
   TComponent* FindComponent(const std::wstring& name) const;
 
+  // Asks that c be told (Notification with opRemove) when this component is
+  // freed, so c can drop a pointer it keeps to it. Ends by itself when either goes.
+  void FreeNotification(TComponent* c);
+  void RemoveFreeNotification(TComponent* c);
+
+ protected:
+  enum class TOperation { opInsert, opRemove };
+  // c is going (opRemove): forget every pointer to it.
+  virtual void Notification(TComponent* c, TOperation op) {}
+
  private:
   TComponent* owner_;
   std::vector<TComponent*> components_;  // creation order
+  std::vector<TComponent*> freeNotifies_;  // both sides of each request
 };
 
 // How a control's window is made (class name and styles as CreateWindowEx takes them).
@@ -82,12 +93,15 @@ class TControl : public TComponent {
   bool Enabled() const { return enabled_; }
   virtual void SetEnabled(bool v);
 
-  TColor Color() const { return color_; }
+  // With ParentColor / ParentFont on, the parent's colour / font is this
+  // control's, and follows the parent's changes. Setting one turns it off.
+  TColor Color() const;
   void SetColor(TColor c);
-  const TFont& Font() const { return font_; }
+  const TFont& Font() const;
   void SetFont(const TFont& f);
   void SetFontColor(TColor c);
   bool ParentColor = false;
+  bool ParentFont = false;
 
   // Caption and Text are one string, as in the framework.
   std::wstring Caption() const { return GetText(); }

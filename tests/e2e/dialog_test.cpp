@@ -135,11 +135,38 @@ TEST_F(DialogE2E, HelpWithoutTheDocumentShowsTheErrorAndStaysUsable) {
   EXPECT_NE(host_->LogText().find(L"=== 100% ==="), std::wstring::npos);
 }
 
+// Start is the platform's push button: a click message, and Enter through the
+// dialog manager once it has the focus, each start one run.
+TEST_F(DialogE2E, StartIsANativeButtonThatClicksAndTakesEnter) {
+  StartHost();
+  HWND start = VisibleChildWithText(host_->Dialog(), L"Start");
+  ASSERT_NE(start, nullptr);
+  wchar_t cls[16] = {};
+  GetClassNameW(start, cls, 16);
+  EXPECT_EQ(lstrcmpiW(cls, L"Button"), 0);
+  EXPECT_EQ(GetWindowLongPtrW(start, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+  // A whole run ends with the host told that the pixels are in (command 2).
+  auto ran = [&] { return !host_->Commands().empty() && host_->Commands().back() == 2; };
+  host_->ClearCalls();
+  SendMessageW(start, BM_CLICK, 0, 0);
+  host_->Pump();
+  EXPECT_TRUE(ran());
+  host_->ClearCalls();
+  SendMessageW(start, WM_KEYDOWN, VK_RETURN, 0);  // the button itself ignores Enter
+  host_->Pump();
+  EXPECT_FALSE(ran());
+  SetFocus(start);
+  MSG enter{start, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+  EXPECT_TRUE(IsDialogMessageW(host_->Dialog(), &enter));
+  host_->Pump();
+  EXPECT_TRUE(ran());
+}
+
 TEST_F(DialogE2E, ScreenshotsLightAndDark) {
   StartHost();
   HWND d = host_->Dialog();
   auto light = testwin::CaptureClient(d);
-  testwin::SaveBmp(light, testwin::ArtifactPath("dialog-light.bmp"));
+  testwin::SavePng(light, testwin::ArtifactPath("dialog-light.png"));
   const int idx[] = {COLOR_BTNFACE, COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_BTNTEXT, COLOR_BTNSHADOW, COLOR_GRAYTEXT};
   const std::vector<uint32_t> dark = {RGB(45, 45, 45),    RGB(32, 32, 32), RGB(255, 255, 255),
                                       RGB(255, 255, 255), RGB(80, 80, 80), RGB(140, 140, 140)};
@@ -149,7 +176,7 @@ TEST_F(DialogE2E, ScreenshotsLightAndDark) {
     SendMessageW(d, WM_SYSCOLORCHANGE, 0, 0);
     host_->Pump();
     auto shot = testwin::CaptureClient(d);
-    testwin::SaveBmp(shot, testwin::ArtifactPath("dialog-dark.bmp"));
+    testwin::SavePng(shot, testwin::ArtifactPath("dialog-dark.png"));
     // Between the gauge and the help button lies the dialog's own face colour.
     EXPECT_EQ(light.At(212, 364), colours.Saved(0));
     EXPECT_EQ(shot.At(212, 364), dark[0]);

@@ -212,7 +212,7 @@ TEST(HighDpiChild, LayoutFontsPlaceAndScreenshots) {
 
   const std::string tag = "dialog-dpi" + std::to_string(dpi);
   auto light = testwin::CaptureClient(d);
-  EXPECT_TRUE(testwin::SaveBmp(light, testwin::ArtifactPath(tag + "-light.bmp")));
+  EXPECT_TRUE(testwin::SavePng(light, testwin::ArtifactPath(tag + "-light.png")));
   const int idx[] = {COLOR_BTNFACE, COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_BTNTEXT, COLOR_BTNSHADOW, COLOR_GRAYTEXT};
   const std::vector<uint32_t> dark = {RGB(45, 45, 45),    RGB(32, 32, 32), RGB(255, 255, 255),
                                       RGB(255, 255, 255), RGB(80, 80, 80), RGB(140, 140, 140)};
@@ -222,7 +222,7 @@ TEST(HighDpiChild, LayoutFontsPlaceAndScreenshots) {
     SendMessageW(d, WM_SYSCOLORCHANGE, 0, 0);
     host->Pump();
     auto shot = testwin::CaptureClient(d);
-    EXPECT_TRUE(testwin::SaveBmp(shot, testwin::ArtifactPath(tag + "-dark.bmp")));
+    EXPECT_TRUE(testwin::SavePng(shot, testwin::ArtifactPath(tag + "-dark.png")));
     // Between the gauge (to 209 at 96 DPI) and the help button (from 217): the
     // face; low in the log, below its three lines: the window colour.
     EXPECT_EQ(shot.At(213 * dpi / 96, want->start.t + 10), dark[0]);
@@ -248,7 +248,7 @@ TEST(HighDpiChild, LayoutFontsPlaceAndScreenshots) {
   EXPECT_EQ(moved.left, suggested.left);  // the place Windows suggests, our own size
   EXPECT_EQ(moved.top, suggested.top);
   auto shot = testwin::CaptureClient(d);
-  EXPECT_TRUE(testwin::SaveBmp(shot, testwin::ArtifactPath(tag + "-moved-to-" + std::to_string(other.dpi) + ".bmp")));
+  EXPECT_TRUE(testwin::SavePng(shot, testwin::ArtifactPath(tag + "-moved-to-" + std::to_string(other.dpi) + ".png")));
   // And back: the layout of this screen again, to the pixel.
   SendMessageW(d, 0x02E0, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&w));
   host->Pump();

@@ -19,6 +19,7 @@
 #include "toolkit/stdctrls.h"
 
 #include "screenshot.h"
+#include "windows_build.h"
 
 using namespace tolvane;
 
@@ -245,24 +246,69 @@ TEST_F(Controls2Form, SpinPairStopsRepeatingWhenAnotherWindowTakesTheMouse) {
   }
 }
 
-TEST_F(Controls2Form, PushButtonClicksThroughMessages) {
-  int clicks = 0;
-  start->OnClick = [&](tk::TObject*) { ++clicks; };
+TEST_F(Controls2Form, PushButtonIsTheNativeOwnerDrawnButton) {
+  wchar_t cls[16] = {};
+  GetClassNameW(H(start), cls, 16);
+  EXPECT_EQ(lstrcmpiW(cls, L"Button"), 0);
+  LONG_PTR style = GetWindowLongPtrW(H(start), GWL_STYLE);
+  EXPECT_EQ(style & BS_TYPEMASK, BS_OWNERDRAW);
+  EXPECT_TRUE(style & WS_TABSTOP);
   EXPECT_EQ(SendMessageW(H(start), WM_GETDLGCODE, 0, 0), 0);
   EXPECT_EQ(SendMessageW(H(start), WM_ERASEBKGND, 0, 0), 1);
+  // The default-button notice changes the look only: the button stays owner-drawn.
+  SendMessageW(H(start), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  EXPECT_TRUE(start->DefaultFlag());
+  EXPECT_EQ(GetWindowLongPtrW(H(start), GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+  SendMessageW(H(start), BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  EXPECT_FALSE(start->DefaultFlag());
+}
+
+// Clicks and keys come from the platform's push button; the control adds none.
+TEST_F(Controls2Form, PushButtonClicksAndKeysComeFromThePlatform) {
+  int clicks = 0, enters = 0, leaves = 0;
+  start->OnClick = [&](tk::TObject*) { ++clicks; };
+  start->OnMouseEnter = [&](tk::TObject*) { ++enters; };
+  start->OnMouseLeave = [&](tk::TObject*) { ++leaves; };
+  SendMessageW(H(start), BM_CLICK, 0, 0);
+  EXPECT_EQ(clicks, 1);
+  SendMessageW(H(off), BM_CLICK, 0, 0);  // disabled: nothing
   SendMessageW(H(start), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
   EXPECT_EQ(GetFocus(), H(start));
+  EXPECT_EQ(GetCapture(), H(start));
   SendMessageW(H(start), WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
   SendMessageW(H(start), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(10, 10));  // a second press
   SendMessageW(H(start), WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
-  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(clicks, 3);
   SendMessageW(H(start), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
   SendMessageW(H(start), WM_LBUTTONUP, 0, MAKELPARAM(200, 10));  // released outside
-  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(clicks, 3);
   SendMessageW(H(start), WM_KEYDOWN, VK_SPACE, 0);
   SendMessageW(H(start), WM_KEYUP, VK_SPACE, 0);
-  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(clicks, 4);
   EXPECT_EQ(GetCapture(), nullptr);
+  // Enter reaches the button only through the dialog manager, which asks the
+  // form for its default button: the focused push button.
+  SendMessageW(H(start), WM_KEYDOWN, VK_RETURN, 0);
+  SendMessageW(H(start), WM_CHAR, L'\r', 0);
+  EXPECT_EQ(clicks, 4);
+  EXPECT_EQ(SendMessageW(H(form), DM_GETDEFID, 0, 0), MAKELRESULT(GetDlgCtrlID(H(start)), DC_HASDEFID));
+  MSG enter{H(start), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+  EXPECT_TRUE(IsDialogMessageW(H(form), &enter));
+  EXPECT_EQ(clicks, 5);
+  MSG space{H(start), WM_KEYDOWN, VK_SPACE, 0, 0, {}};
+  IsDialogMessageW(H(form), &space);
+  MSG spaceUp{H(start), WM_KEYUP, VK_SPACE, 0, 0, {}};
+  IsDialogMessageW(H(form), &spaceUp);
+  EXPECT_EQ(clicks, 6);
+  ::SetFocus(H(other));  // no push button holds the focus: no default button
+  testwin::PumpMessages();
+  EXPECT_EQ(SendMessageW(H(form), DM_GETDEFID, 0, 0), 0);
+  // Hover repaints the hot look but raises no events.
+  SendMessageW(H(start), WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+  EXPECT_TRUE(start->Hot);
+  SendMessageW(H(start), WM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(start->Hot);
+  EXPECT_EQ(enters + leaves, 0);
 }
 
 TEST_F(Controls2Form, ButtonsInLightAndDarkColours) {
@@ -271,14 +317,15 @@ TEST_F(Controls2Form, ButtonsInLightAndDarkColours) {
     Use(t);
     ASSERT_EQ(platform::SysColor(COLOR_BTNFACE), t.values[0]);
     testwin::Shot s = testwin::CaptureClient(H(form));
-    ASSERT_TRUE(testwin::SaveBmp(s, testwin::ArtifactPath(std::string("controls2-") + t.name + ".bmp")));
+    ASSERT_TRUE(testwin::SavePng(s, testwin::ArtifactPath(std::string("controls2-") + t.name + ".png")));
     uint32_t face = t.values[0];
 
     // Push button faces: what the look's painter gives, away from the caption.
     tk::TBitmap expected(75, 25);
-    auto painter = IsDarkColor(tk::clBtnFace) ? DrawButtonFaceDark
-                   : IsWindows10Style()       ? DrawButtonFaceWin10
-                                              : DrawButtonFaceWin11;
+    // The look for the build the registry states, not the code's own answer.
+    uint32_t build = testwin::RegistryBuild();
+    ASSERT_NE(build, 0u);
+    auto painter = IsDarkColor(tk::clBtnFace) ? DrawButtonFaceDark : testwin::LightPainterForBuild(build);
     painter(expected.Canvas(), {0, 0, 75, 25}, face, false, false, true, false);
     for (auto [x, y] : {std::pair{1, 12}, {3, 3}, {70, 20}, {0, 12}, {37, 0}, {37, 24}})
       EXPECT_EQ(At(s, start, x, y), expected.Canvas()->GetPixel(x, y)) << x << "," << y;

@@ -101,7 +101,7 @@ TEST_F(ControlsForm, PaintsInLightAndDarkSystemColours) {
     Use(t);
     ASSERT_EQ(platform::SysColor(COLOR_BTNFACE), t.face);  // real system colours
     testwin::Shot s = testwin::CaptureClient(H(form));
-    testwin::SaveBmp(s, testwin::ArtifactPath(std::string("controls-") + t.name + ".bmp"));
+    testwin::SavePng(s, testwin::ArtifactPath(std::string("controls-") + t.name + ".png"));
     EXPECT_EQ(s.At(3, 3), t.face);
     // Gauge: rounded frame corner; the tube's middle row in ForeColor, the
     // empty part's middle row in BackColor.

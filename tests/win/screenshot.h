@@ -1,11 +1,13 @@
 // Screenshots of real windows for the test artifacts: the screen's pixels
-// under a window, saved as a 24-bit BMP in TOLVANE_ARTIFACTS (or the current folder).
+// under a window, saved as a PNG in TOLVANE_ARTIFACTS (or the current folder).
 #pragma once
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "tools/host/png.h"
 
 #include "platform/win32.h"
 
@@ -64,32 +66,8 @@ inline std::string ArtifactPath(const std::string& name) {
   return d + "\\" + name;
 }
 
-inline bool SaveBmp(const Shot& s, const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  int stride = (s.width * 3 + 3) & ~3;
-  uint32_t size = 54u + uint32_t(stride) * uint32_t(s.height);
-  unsigned char h[54] = {'B', 'M'};
-  auto put = [&](int o, uint32_t v) { for (int i = 0; i < 4; ++i) h[o + i] = uint8_t(v >> (8 * i)); };
-  put(2, size);
-  put(10, 54);
-  put(14, 40);
-  put(18, uint32_t(s.width));
-  put(22, uint32_t(s.height));
-  h[26] = 1;
-  h[28] = 24;
-  std::fwrite(h, 1, 54, f);
-  std::vector<unsigned char> row(size_t(stride), 0);
-  for (int y = s.height - 1; y >= 0; --y) {
-    for (int x = 0; x < s.width; ++x) {
-      uint32_t p = s.pixels[size_t(y) * size_t(s.width) + size_t(x)];
-      row[size_t(x) * 3] = uint8_t(p);
-      row[size_t(x) * 3 + 1] = uint8_t(p >> 8);
-      row[size_t(x) * 3 + 2] = uint8_t(p >> 16);
-    }
-    std::fwrite(row.data(), 1, row.size(), f);
-  }
-  return std::fclose(f) == 0;
+inline bool SavePng(const Shot& s, const std::string& path) {
+  return host::WritePng(path, s.width, s.height, s.pixels);
 }
 
 // Real system colours for a test: Set changes them (one broadcast of

@@ -120,7 +120,7 @@ TEST_F(SkinForm, PaintsInLightAndDarkSystemColours) {
     Use(t);
     ASSERT_EQ(platform::SysColor(COLOR_BTNFACE), t.face);  // real system colours
     testwin::Shot s = testwin::CaptureClient(H(form));
-    testwin::SaveBmp(s, testwin::ArtifactPath(std::string("skin-") + t.name + ".bmp"));
+    testwin::SavePng(s, testwin::ArtifactPath(std::string("skin-") + t.name + ".png"));
 
     // Edit-like controls: both frames over the window rectangle, all round.
     for (tk::TControl* c : std::vector<tk::TControl*>{memo, number}) {
@@ -211,7 +211,7 @@ TEST_F(SkinForm, InactiveComboAndEditChangeOnlyColour) {
   EXPECT_TRUE(IsWindowEnabled(H(combo)));
   EXPECT_TRUE(IsWindowEnabled(H(number)));
   testwin::Shot s = testwin::CaptureClient(H(form));
-  testwin::SaveBmp(s, testwin::ArtifactPath("skin-inactive.bmp"));
+  testwin::SavePng(s, testwin::ArtifactPath("skin-inactive.png"));
   // The edit's text area, between the text and the spin pair, now shows the
   // button face instead of the window colour.
   const int x = number->SpinButton()->Left() - 2, y = number->Height() / 2;

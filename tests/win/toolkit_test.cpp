@@ -145,7 +145,7 @@ TEST_F(Fixture, MouseAndPaintReachThePaintedControl) {
   EXPECT_GT(painted->paints, 0);
   EXPECT_EQ(shot.At(130, 20), RGB(200, 40, 10));
   EXPECT_EQ(shot.At(5, 5), ColorToRGB(clBtnFace));
-  testwin::SaveBmp(shot, testwin::ArtifactPath("toolkit-form.bmp"));
+  testwin::SavePng(shot, testwin::ArtifactPath("toolkit-form.png"));
 }
 
 TEST_F(Fixture, SystemColourChangeReachesEveryChild) {

@@ -1,15 +1,16 @@
 // The demo: a stand-in host loads the plug-in of its own bitness from its
 // folder, opens an image, starts a run on the chosen page through message
-// 1044 and prints the dialog's log.
+// 1044 and prints the dialog's log. --shot saves the dialog as it looks after
+// the run, --preview the image before and after side by side (both PNG).
 //   host.exe [--fits FILE | --synthetic] [--page 0|1|2] [--out FILE.fits] [--log FILE]
 //            [--plugin PATH] [--no-run] [--exit-after-finalize | --unload-after-finalize]
+//            [--shot FILE.png] [--preview FILE.png] [--fpu X87:MXCSR]
 // --plugin loads the plug-in by the full path given (relative: to the host's
 // folder), as hosts with a plug-in folder do. The last two finalize the
 // plug-in and then exit at once, or free it at once and go on for a while,
 // without dispatching a message in between, as some hosts do.
 // Exit code: 0 when the run updated the image (or with --no-run), 1 when
 // not, 2 when the plug-in could not be loaded.
-//            [--fpu X87:MXCSR]
 // --fpu runs the host with those floating-point control words (hexadecimal,
 // e.g. 1372:1900 as a Delphi program does) and fails (exit code 3) when a call
 // into the plug-in left other words behind.
@@ -21,6 +22,7 @@
 
 #include "fits.h"
 #include "host.h"
+#include "pictures.h"
 
 namespace {
 
@@ -54,10 +56,18 @@ host::FitsImage Synthetic() {
   return img;
 }
 
+std::string Narrow(const std::wstring& s) {
+  int n = WideCharToMultiByte(CP_ACP, 0, s.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(n > 0 ? n : 1), '\0');
+  WideCharToMultiByte(CP_ACP, 0, s.c_str(), -1, &out[0], n, nullptr, nullptr);
+  out.resize(out.size() - 1);
+  return out;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  std::wstring fitsPath, outPath, logPath, pluginPath = ExeFolder() + L"tolvane.dll";
+  std::wstring fitsPath, outPath, logPath, shotPath, previewPath, pluginPath = ExeFolder() + L"tolvane.dll";
   int page = 0;
   bool run = true, exitAfterFinalize = false, unloadAfterFinalize = false;
   bool fpuSet = false;
@@ -68,6 +78,8 @@ int wmain(int argc, wchar_t** argv) {
     if (a == L"--fits") fitsPath = next();
     else if (a == L"--out") outPath = next();
     else if (a == L"--log") logPath = next();
+    else if (a == L"--shot") shotPath = next();
+    else if (a == L"--preview") previewPath = next();
     else if (a == L"--page") page = _wtoi(next().c_str());
     else if (a == L"--synthetic") fitsPath.clear();
     else if (a == L"--plugin") {
@@ -150,16 +162,18 @@ int wmain(int argc, wchar_t** argv) {
     std::string narrow(log.begin(), log.end());
     f << narrow;
   }
-  if (!outPath.empty()) {
-    host::FitsImage out = img;
-    out.data.clear();
-    if (h.IsColour()) {
-      for (int idx : {2, 0, 3}) out.data.insert(out.data.end(), h.Plane(idx).begin(), h.Plane(idx).end());
-    } else {
-      out.data = h.Plane(0);
-    }
-    host::WriteFits(outPath, out);
+  host::FitsImage out = img;
+  out.data.clear();
+  if (h.IsColour()) {
+    for (int idx : {2, 0, 3}) out.data.insert(out.data.end(), h.Plane(idx).begin(), h.Plane(idx).end());
+  } else {
+    out.data = h.Plane(0);
   }
+  if (!outPath.empty()) host::WriteFits(outPath, out);
+  if (!shotPath.empty() && !host::SaveWindowPng(h.Dialog(), Narrow(shotPath)))
+    std::fprintf(stderr, "host: cannot save the dialog picture %ls\n", shotPath.c_str());
+  if (!previewPath.empty() && !host::SaveBeforeAfterPng(img, out, Narrow(previewPath)))
+    std::fprintf(stderr, "host: cannot save the preview %ls\n", previewPath.c_str());
   auto cmds = h.Commands();
   bool updated = !cmds.empty() && cmds.back() == 2;
   h.Finalize();

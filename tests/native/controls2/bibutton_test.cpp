@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "toolkit/backend_test.h"
 #include "toolkit/forms.h"
+#include "toolkit/stdctrls.h"
 
 using namespace tolvane;
 using tk::RGB;
@@ -44,6 +45,32 @@ class SpinPair : public testing::Test {
   TBiButton* pair = nullptr;
   int events = 0, ups = 0, downs = 0;
 };
+
+// A pair used outside a numeric edit: its focus control may go first. A press
+// afterwards must not reach the freed control (ASan reports a use after free).
+TEST_F(SpinPair, FreedFocusControlIsForgotten) {
+  form.Show();
+  auto* target = new tk::TEdit(&form);
+  target->SetParent(&form);
+  auto* other = new tk::TEdit(&form);
+  other->SetParent(&form);
+  pair->SetFocusControl(target);
+  pair->MouseDown(kLeft, tk::ssLeft, 20, 8);
+  pair->MouseUp(kLeft, 0, 20, 8);
+  EXPECT_TRUE(target->Focused());
+  other->SetFocus();
+  delete target;
+  EXPECT_EQ(pair->FocusControl(), nullptr);
+  pair->MouseDown(kLeft, tk::ssLeft, 20, 8);
+  pair->MouseUp(kLeft, 0, 20, 8);
+  EXPECT_EQ(events, 2);
+  EXPECT_TRUE(other->Focused());
+  // A pair that goes first leaves nothing behind in the control it pointed at.
+  auto* second = new TBiButton(&form);
+  second->SetFocusControl(other);
+  delete second;
+  delete other;  // would notify the freed pair if it had kept the request
+}
 
 TEST_F(SpinPair, ShortPressGivesExactlyOneEvent) {
   pair->MouseDown(kLeft, tk::ssLeft, 3, 8);

@@ -315,7 +315,7 @@ TEST_F(NumEditInput, SizeRulesPlaceTheSpinPairAndNarrowTheText) {
   EXPECT_EQ(s->Width(), 24);
   EXPECT_EQ(s->Height(), 26);
   EXPECT_EQ(edit->TextRect(), tk::Rect(0, 0, 116 - 26, 27));
-  EXPECT_EQ(s->FocusControl, edit);
+  EXPECT_EQ(s->FocusControl(), edit);
   EXPECT_FALSE(s->TabStop);
 }
 

@@ -54,6 +54,7 @@ TEST_F(SpeedButton, Defaults) {
   EXPECT_EQ(a->Height(), 22);
   EXPECT_EQ(a->Color(), tk::clBtnFace);
   EXPECT_TRUE(a->ParentColor);
+  EXPECT_TRUE(a->ParentFont);
   EXPECT_TRUE(a->Gradient());
   EXPECT_TRUE(a->Transparent());
   EXPECT_EQ(a->Margin(), -1);
@@ -128,6 +129,43 @@ TEST_F(SpeedButton, MarginBelowMinusOneIsIgnored) {
   EXPECT_EQ(a->Margin(), 3);
   a->SetMargin(-1);
   EXPECT_EQ(a->Margin(), -1);
+}
+
+TEST_F(SpeedButton, FollowsTheParentsColourAndFontUntilGivenItsOwn) {
+  form.SetColor(Grey(100));
+  a->Repaint();
+  EXPECT_EQ(a->Color(), Grey(100));
+  EXPECT_EQ(At(a, 5, 20), Grey(100));  // the lowest gradient band is the face colour
+  tk::TFont big = form.Font();
+  big.Height = -20;
+  big.Color = kRed;
+  form.SetFont(big);
+  EXPECT_EQ(a->Font(), big);
+  a->SetBounds(0, 0, 60, 30);
+  a->SetCaption(L"MM");
+  a->Repaint();
+  bool red = false;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 60; ++x) red |= At(a, x, y) == kRed;
+  EXPECT_TRUE(red);  // the caption is drawn in the parent's font
+  // Scaling for another DPI scales the parent's font once; the button keeps following it.
+  form.ScaleForPixelsPerInch(144);
+  EXPECT_TRUE(a->ParentFont);
+  EXPECT_EQ(a->Font(), form.Font());
+  EXPECT_EQ(form.Font().Height, -30);
+  // Own values end the following.
+  a->SetColor(Grey(200));
+  EXPECT_FALSE(a->ParentColor);
+  form.SetColor(Grey(50));
+  EXPECT_EQ(a->Color(), Grey(200));
+  EXPECT_EQ(b->Color(), Grey(50));
+  tk::TFont own = big;
+  own.Height = -9;
+  a->SetFont(own);
+  EXPECT_FALSE(a->ParentFont);
+  form.SetFont(tk::TFont{});
+  EXPECT_EQ(a->Font(), own);
+  EXPECT_EQ(b->Font(), tk::TFont{});
 }
 
 TEST_F(SpeedButton, RaisedGradientAndPressedFaces) {

@@ -229,47 +229,89 @@ TEST_F(XMButton, DisabledImageFollowsAReadaptedGlyph) {
   EXPECT_EQ(button->DisabledImage().Canvas()->GetPixel(5, 5), Grey((245 + 3 * 61) / 4));
 }
 
-TEST_F(XMButton, HotTracking) {
+TEST_F(XMButton, HoverRepaintsButRaisesNoEvents) {
+  int enters = 0, leaves = 0;
+  button->OnMouseEnter = [&](tk::TObject*) { ++enters; };
+  button->OnMouseLeave = [&](tk::TObject*) { ++leaves; };
   button->MouseEnter();
   EXPECT_TRUE(button->Hot);
+  tk::TBitmap hot(30, 24);
+  DrawButtonFaceWin11(hot.Canvas(), {0, 0, 30, 24}, tk::ColorToRGB(tk::clBtnFace), false, false, true, true);
+  EXPECT_EQ(At(15, 1), hot.Canvas()->GetPixel(15, 1));  // repainted at once, hot
   button->MouseLeave();
   EXPECT_FALSE(button->Hot);
+  EXPECT_EQ(enters, 0);
+  EXPECT_EQ(leaves, 0);
   button->SetHotTrack(true);
   EXPECT_TRUE(button->HotTrack());
 }
 
-TEST_F(XMButton, ClickSemantics) {
-  button->MouseDown(kLeft, tk::ssLeft, 5, 5);
-  EXPECT_TRUE(button->Pressed());
-  EXPECT_TRUE(button->Focused());
-  button->MouseUp(kLeft, 0, 5, 5);
-  EXPECT_EQ(clicks, 1);
-  // Released outside: no click.
-  button->MouseDown(kLeft, tk::ssLeft, 5, 5);
-  button->MouseMove(tk::ssLeft, 40, 5);
-  EXPECT_FALSE(button->Pressed());
-  button->MouseUp(kLeft, 0, 40, 5);
-  EXPECT_EQ(clicks, 1);
-  // A double click is a second press.
+// Clicks and keys belong to the native push button: the control reacts to none
+// of them itself, only to the button's click notice.
+TEST_F(XMButton, AddsNoInputHandlingOfItsOwn) {
   button->MouseDown(kLeft, tk::ssLeft, 5, 5);
   button->MouseUp(kLeft, 0, 5, 5);
-  button->MouseDown(kLeft, tk::ssLeft | tk::ssDouble, 5, 5);
-  button->MouseUp(kLeft, 0, 5, 5);
-  EXPECT_EQ(clicks, 3);
-  // Keys.
   uint16_t space = tk::VK_SPACE;
   button->KeyDown(space, 0);
-  EXPECT_TRUE(button->Pressed());
   button->KeyUp(space, 0);
   wchar_t enter = L'\r';
   button->KeyPress(enter);
-  EXPECT_EQ(clicks, 5);
-  button->SetEnabled(false);
-  button->MouseDown(kLeft, tk::ssLeft, 5, 5);
-  button->MouseUp(kLeft, 0, 5, 5);
-  enter = L'\r';
-  button->KeyPress(enter);
-  EXPECT_EQ(clicks, 5);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(enter, L'\r');  // not swallowed
+  EXPECT_EQ(button->Perform(tk::WM_GETDLGCODE, 0, 0), 0);
+  button->Perform(tk::CN_COMMAND, 0 /* BN_CLICKED */, 0);
+  EXPECT_EQ(clicks, 1);
+  button->Perform(tk::CN_COMMAND, 5u << 16 /* BN_DOUBLECLICKED */, 0);
+  EXPECT_EQ(clicks, 1);
+}
+
+// DRAWITEMSTRUCT as the parent reflects it.
+struct DrawItem {
+  unsigned ctlType = 4, ctlId = 0, itemId = 0, itemAction = 1, itemState = 0;
+  void* window = nullptr;
+  void* dc = nullptr;
+  int32_t left = 0, top = 0, right = 30, bottom = 24;
+  uintptr_t itemData = 0;
+};
+
+struct ItemStateCase {
+  const char* name;
+  unsigned itemState;
+  bool hideFocus;
+  bool pressed, focused, enabled;
+};
+
+class XMButtonItemState : public XMButton, public testing::WithParamInterface<ItemStateCase> {};
+
+TEST_P(XMButtonItemState, TheDrawItemStateGivesTheLook) {
+  const ItemStateCase& c = GetParam();
+  button->SetHideFocus(c.hideFocus);
+  DrawItem d;
+  d.itemState = c.itemState;
+  EXPECT_EQ(button->Perform(tk::CN_DRAWITEM, 0, reinterpret_cast<intptr_t>(&d)), 1);
+  EXPECT_EQ(button->FocusedLook(), c.focused);
+  tk::TBitmap expected(30, 24);
+  DrawButtonFaceWin11(expected.Canvas(), {0, 0, 30, 24}, tk::ColorToRGB(tk::clBtnFace), c.pressed,
+                      c.focused, c.enabled, false);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 30; ++x) ASSERT_EQ(At(x, y), expected.Canvas()->GetPixel(x, y)) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, XMButtonItemState,
+                         testing::Values(ItemStateCase{"plain", 0, false, false, false, true},
+                                         ItemStateCase{"selected", 0x1, false, true, false, true},
+                                         ItemStateCase{"focus", 0x10, false, false, true, true},
+                                         ItemStateCase{"focus_hidden", 0x10, true, false, false, true},
+                                         ItemStateCase{"disabled", 0x4, false, false, false, false},
+                                         ItemStateCase{"selected_focus", 0x11, false, true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(XMButton, DefaultButtonNoticeIsOnlyStored) {
+  constexpr unsigned kBmSetStyle = 0x00F4;
+  button->Perform(kBmSetStyle, 1 /* BS_DEFPUSHBUTTON */, 1);
+  EXPECT_TRUE(button->DefaultFlag());
+  button->Perform(kBmSetStyle, 0 /* BS_PUSHBUTTON */, 1);
+  EXPECT_FALSE(button->DefaultFlag());
 }
 
 TEST(XMButtonBuffer, SharedByAllAndCountedByInstance) {

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "controls/drawing.h"
+#include "dialog/command_line.h"
 #include "dialog/enabling_rules.h"
 #include "dialog/settings_store.h"
 #include "dialog/main_form.h"
@@ -184,6 +185,14 @@ TEST_F(DialogTest, SwitchesApplyTheRules) {
   EXPECT_FALSE(Active(form->EdNonSharpen));
   EXPECT_FALSE(form->CBAutoNon->Enabled());
   EXPECT_TRUE(form->CBAutoNon->Checked());  // a disabled box keeps its state
+  // Lunar mode on top: Correct PSF is greyed but stays checked, so --sn is still not
+  // sent and the non-stellar Sharpen must still look inactive.
+  form->CBLunar->SetChecked(true);
+  EXPECT_FALSE(form->CBCorrectOnly->Enabled());
+  EXPECT_TRUE(form->CBCorrectOnly->Checked());
+  EXPECT_FALSE(Active(form->EdNonSharpen));
+  EXPECT_EQ(GetToolArgs(0, *form, false).find(L"--sn"), std::wstring::npos);
+  form->CBLunar->SetChecked(false);
   form->CBModelNXT->Select_(1);
   EXPECT_FALSE(Active(form->EdIter));
   EXPECT_TRUE(Active(form->EdStre));
@@ -228,7 +237,11 @@ TEST(EnablingRules, Table) {
       {{false, false, true, false, false, true}, 1, 1, 0, 1, 1, 0, 1, 0, 0, 0},
       {{true, false, false, false, false, true}, 0, 0, 0, 1, 1, 0, 1, 0, 0, 0},
       {{false, true, false, false, false, true}, 0, 1, 0, 0, 1, 0, 1, 0, 0, 0},
-      {{true, true, false, false, false, true}, 0, 0, 0, 1, 1, 0, 1, 0, 0, 0},
+      // Correct PSF checked, then lunar mode: the box is disabled but still checked and
+      // --sn is not sent, so the non-stellar Sharpen must not look active.
+      {{true, true, false, false, false, true}, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0},
+      {{true, true, true, false, false, true}, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0},
+      {{true, false, true, false, false, true}, 0, 0, 0, 1, 1, 0, 1, 0, 0, 0},
       {{false, false, false, true, false, true}, 1, 1, 1, 1, 1, 1, 0, 1, 0, 0},
       {{false, false, false, true, true, true}, 1, 1, 1, 1, 1, 1, 0, 0, 1, 0},
       {{false, false, false, false, true, true}, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1},

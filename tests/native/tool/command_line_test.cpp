@@ -51,9 +51,22 @@ TEST(OneDecimal, CarryIntoANewDigitKeepsTheMagnitude) {
   EXPECT_EQ(FormatOneDecimal(1e73, true), L"999999999999999983" + std::wstring(55, L'0') + L".0");
 }
 
+// The one-argument form and the builders' default use the build's own variant:
+// 0.35 is stored just below its text, so only the extended one rounds it down.
 TEST(OneDecimal, BuildPicksItsOwnPrecision) {
-  EXPECT_EQ(kExtendedOneDecimal, sizeof(void*) == 4);
-  EXPECT_EQ(FormatOneDecimal(0.35), FormatOneDecimal(0.35, kExtendedOneDecimal));
+#if defined(__i386__)
+  const wchar_t* expected = L"0.3";
+#else
+  const wchar_t* expected = L"0.4";
+#endif
+  EXPECT_EQ(FormatOneDecimal(0.35), expected);
+  tk::TForm form(nullptr);
+  tk::TWinControl* pages[3] = {new tk::TWinControl(&form), new tk::TWinControl(&form),
+                               new tk::TWinControl(&form)};
+  TolvaneParameters p;
+  p.CreateParameterControls(&form, pages[0], pages[1], pages[2]);
+  p.EdOverlapSxt->SetText(L"0.35");
+  EXPECT_EQ(GetSxtArgs(p), std::wstring(L"sxt --overlap ") + expected + L" --overwrite");
 }
 
 // The parameter controls on three pages, as the dialog makes them.

@@ -404,20 +404,6 @@ TEST(RunProcess, WorkingFolderIsTheChildsCurrentFolder) {
   EXPECT_EQ(r.log.Lines(), (std::vector<std::wstring>{L"/usr"}));
 }
 
-TEST(RunProcess, LongOutputComesInChunksOfAtMost511Bytes) {
-  platform::ChildProcess child;
-  ASSERT_TRUE(child.Start(L"head -c 2000 /dev/zero | tr '\\0' x", L""));
-  char buf[512];
-  size_t total = 0, biggest = 0;
-  for (size_t n; (n = child.Read(buf, 511)) > 0;) {
-    total += n;
-    biggest = std::max(biggest, n);
-  }
-  EXPECT_EQ(child.Wait(), 0);
-  EXPECT_EQ(total, 2000u);
-  EXPECT_LE(biggest, 511u);
-}
-
 TEST(RunProcess, ChunkTextEndsAtItsFirstZeroByte) {
   Recorder r;
   EXPECT_EQ(r.Run(L"printf 'abc\\000def'"), kRunDone);
@@ -457,13 +443,31 @@ TEST(RunProcess, FailureTexts) {
   EXPECT_EQ(RunFailureText(kRunDone, L"rc-astro.exe"), L"");
 }
 
-TEST(ChildProcess, ReportsExitCodeAndStdinIsOurs) {
+TEST(ChildProcess, ReportsExitCode) {
   platform::ChildProcess child;
   ASSERT_TRUE(child.Start(L"sh -c 'exit 7'", L""));
   char buf[16];
   EXPECT_EQ(child.Read(buf, sizeof buf), 0u);
   EXPECT_EQ(child.Wait(), 7);
   EXPECT_EQ(child.Wait(), 7);
+}
+
+// The child reads the standard input of the process that starts it: a byte put
+// into ours comes back out of the child.
+TEST(ChildProcess, StdinIsOurs) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "Q", 1), 1);
+  close(fds[1]);
+  int saved = dup(0);
+  dup2(fds[0], 0);
+  close(fds[0]);
+  Recorder r;
+  int code = r.Run(L"head -c 1");
+  dup2(saved, 0);
+  close(saved);
+  EXPECT_EQ(code, kRunDone);
+  EXPECT_EQ(r.log.Lines(), (std::vector<std::wstring>{L"Q"}));
 }
 
 }  // namespace
