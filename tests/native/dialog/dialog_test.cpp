@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "controls/drawing.h"
 #include "dialog/enabling_rules.h"
 #include "dialog/settings_store.h"
@@ -24,7 +26,7 @@ namespace {
 // A scratch home whose per-user settings folder is "Velmorix".
 struct DialogTest : ::testing::Test {
   void SetUp() override {
-    home = fs::temp_directory_path() / ("tolvane-dialog-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+    home = fs::temp_directory_path() / ("tolvane-dialog-" + std::to_string(getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(home);
     fs::create_directories(home / "AppData/Local/Velmorix");
