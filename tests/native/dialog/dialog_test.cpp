@@ -2,6 +2,7 @@
 // track bars and edits, the enabling rules, help, and the colour routine.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -81,6 +82,15 @@ TEST_F(DialogTest, FirstStartUsesDefaultsAndRules) {
   EXPECT_TRUE(form->EdNonDiam->Enabled());  // inactive edits stay usable
   EXPECT_FALSE(form->LabModel->Visible());
   EXPECT_EQ(form->MemoLog->Lines()->Count(), 3);
+}
+
+TEST_F(DialogTest, FirstMemoLineNamesTheVersionOfTheVersionFile) {
+  std::ifstream f(TOLVANE_SOURCE_DIR "/VERSION");
+  std::string version;
+  ASSERT_TRUE(std::getline(f, version));
+  while (!version.empty() && std::isspace(static_cast<unsigned char>(version.back()))) version.pop_back();
+  Open();
+  EXPECT_EQ(form->MemoLog->Lines()->Get(0), L"Plugin for RC-Astro CLI tools, version " + platform::FromUtf8(version) + L".");
 }
 
 TEST_F(DialogTest, FirstSaveWritesTheTaggedControlsInDesignOrder) {
