@@ -300,6 +300,18 @@ void TAutosaver::SetEntry(const std::wstring& key, const std::wstring& value) {
   entries_.Add(prefix + value);
 }
 
+bool TAutosaver::FindEntry(const std::wstring& key, std::wstring& value) const {
+  if (key.empty()) return false;
+  const std::wstring prefix = key + L"%";
+  for (int i = entries_.Count() - 1; i >= 0; --i) {
+    if (entries_[i].compare(0, prefix.size(), prefix) == 0) {
+      value = entries_[i].substr(prefix.size());
+      return true;
+    }
+  }
+  return false;
+}
+
 std::wstring TAutosaver::EncodeKey(const std::wstring& formName, const std::wstring& componentName) {
   std::wstring s = UpperAscii(formName + L"?" + componentName);
   for (size_t i = 0; i < s.size(); ++i) {

@@ -118,6 +118,39 @@ TEST_F(DialogTest, FirstSaveWritesTheTaggedControlsInDesignOrder) {
   EXPECT_EQ(IniLines(), first);  // an unchanged dialog saves the same lines
 }
 
+TEST_F(DialogTest, ToolFolderIsOneMoreEntryOnlyWhileSet) {
+  const std::wstring folder = L"D:\\RC Astro 100%\\t\u00e9l\u00e9scope\\";
+  const std::string key = platform::ToUtf8(TAutosaver::EncodeKey(L"FORMTOLVANE", L"TOOLFOLDER"));
+  Open();
+  EXPECT_TRUE(form->ToolFolder.empty());
+  form->ToolFolder = folder;
+  Close();
+  auto lines = IniLines();
+  ASSERT_EQ(lines.size(), 30u);
+  EXPECT_EQ(lines.back(), key + "%" + platform::ToUtf8(folder) + "\r");  // scrambled key, value as set
+  // A foreign line after it stays; the entry is found again and kept in its place.
+  {
+    std::ofstream f(Ini(), std::ios::binary | std::ios::app);
+    f << "foreign line\r\n";
+  }
+  Autosaver().Entries().Clear();
+  Open();
+  EXPECT_EQ(form->ToolFolder, folder);
+  Close();
+  lines = IniLines();
+  ASSERT_EQ(lines.size(), 31u);
+  EXPECT_EQ(lines[29], key + "%" + platform::ToUtf8(folder) + "\r");
+  EXPECT_EQ(lines[30], "foreign line\r");
+}
+
+TEST_F(DialogTest, ToolFolderWithAQuoteIsNotUsed) {
+  std::ofstream(Ini(), std::ios::binary)
+      << "\xEF\xBB\xBF" << platform::ToUtf8(TAutosaver::EncodeKey(L"FORMTOLVANE", L"TOOLFOLDER")) << "%C:\\a\" b\\\r\n";
+  Autosaver().Entries().Clear();
+  Open();
+  EXPECT_TRUE(form->ToolFolder.empty());
+}
+
 TEST_F(DialogTest, SettingsAndPageSurviveARestart) {
   Open();
   form->EdNonDiam->SetText(L"6.5");
