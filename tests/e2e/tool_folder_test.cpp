@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "dialog/settings_store.h"
-#include "host.h"
 #include "platform/platform.h"
+// Windows' headers come after ours.
+#include "host.h"
 #include "scratch_settings.h"
 
 namespace {
@@ -22,7 +23,7 @@ class ToolFolderRun : public ::testing::Test {
     bin_ = BinFolder();
     hidden_ = bin_ + L"rc-astro.exe.moved-aside-e2e-" + std::to_wstring(GetCurrentProcessId());
     ASSERT_TRUE(MoveFileW((bin_ + L"rc-astro.exe").c_str(), hidden_.c_str()));
-    folder_ = tolvane::platform::TempFolder() + L"tolvane-e2e-tool-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    folder_ = platform::TempFolder() + L"tolvane-e2e-tool-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
     CreateDirectoryW(folder_.c_str(), nullptr);
     ASSERT_TRUE(CopyFileW(hidden_.c_str(), (folder_ + L"rc-astro.exe").c_str(), FALSE));
     for (const wchar_t* dll : {L"FreeImage64.dll", L"FreeImage.dll"})
@@ -39,9 +40,9 @@ class ToolFolderRun : public ::testing::Test {
     MoveFileW(hidden_.c_str(), (bin_ + L"rc-astro.exe").c_str());
   }
   void WriteSettings(const std::wstring& folder) {
-    std::ofstream f(tolvane::platform::ToUtf8(settings_.File()), std::ios::binary);
-    f << "\xEF\xBB\xBF" << tolvane::platform::ToUtf8(tolvane::TAutosaver::EncodeKey(L"FormTolvane", L"TOOLFOLDER"))
-      << "%" << tolvane::platform::ToUtf8(folder) << "\r\n";
+    std::ofstream f(platform::ToUtf8(settings_.File()), std::ios::binary);
+    f << "\xEF\xBB\xBF" << platform::ToUtf8(tolvane::TAutosaver::EncodeKey(L"FormTolvane", L"TOOLFOLDER"))
+      << "%" << platform::ToUtf8(folder) << "\r\n";
   }
   void StartHost() {
     host_ = std::make_unique<host::StandInHost>();
@@ -66,7 +67,7 @@ TEST_F(ToolFolderRun, SettingsFileNamesTheToolsFolder) {
   EXPECT_EQ(host_->SendStart(), 1);
   host_->Pump();
   const std::wstring log = host_->LogText();
-  const std::string narrow = tolvane::platform::ToUtf8(log);
+  const std::string narrow = platform::ToUtf8(log);
   EXPECT_EQ(host_->Commands(), (std::vector<int>{16, 1, 0, 0, 0, 8, 2})) << narrow;
   EXPECT_EQ(host_->Plane(0)[2], 1000.0f) << narrow;  // the stand-in halves BlurXterminator's samples
   // After the argument line, the program that was started.
@@ -84,7 +85,7 @@ TEST_F(ToolFolderRun, WithoutTheEntryTheSearchDoesNotFindIt) {
   EXPECT_EQ(host_->SendStart(), 1);  // by message: reported, never asked
   host_->Pump();
   const std::wstring log = host_->LogText();
-  EXPECT_NE(log.find(L"ERROR: cannot launch: rc-astro.exe"), std::wstring::npos) << tolvane::platform::ToUtf8(log);
+  EXPECT_NE(log.find(L"ERROR: cannot launch: rc-astro.exe"), std::wstring::npos) << platform::ToUtf8(log);
   EXPECT_EQ(log.find(L"Program: "), std::wstring::npos);
   EXPECT_EQ(host_->Plane(0)[2], 2000.0f);
 }

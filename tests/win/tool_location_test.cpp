@@ -9,8 +9,9 @@
 #include "dialog/main_form.h"
 #include "dialog/run/host_callback.h"
 #include "dialog/tool_location.h"
-#include "e2e/scratch_settings.h"
 #include "platform/platform.h"
+// Windows' headers come after ours.
+#include "e2e/scratch_settings.h"
 #include "platform/win32.h"
 
 using namespace tolvane;
