@@ -85,6 +85,7 @@ TFormTolvane::TFormTolvane(TComponent* owner) : TForm(owner) {
   CreateLayout();
   WireEvents();
   OnShow = [this](TObject* s) { FormShow(s); };
+  KeyPreview = true;  // Esc cancels a run wherever the focus is
   FormCreate(this);
 }
 

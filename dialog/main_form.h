@@ -17,6 +17,7 @@ namespace tolvane {
 constexpr unsigned kRemoteMessage = 1044;
 constexpr uintptr_t kRemoteStart = 1021;
 constexpr uintptr_t kRemoteBusy = 1022;
+constexpr uintptr_t kRemoteCancel = 1023;  // answers 1 when a run was under way and is cancelled
 
 class TFormTolvane : public tk::TForm, public TolvaneParameters {
  public:
@@ -67,12 +68,19 @@ class TFormTolvane : public tk::TForm, public TolvaneParameters {
   void ApplyEnablingRules();
 
   bool RunInProgress() const { return running_; }
+  // Asks a run under way to stop: the tool's processes are ended, the planes
+  // stay as they are and the log ends with "Run cancelled.". False when no
+  // run is under way.
+  bool RequestCancel();
+  bool CancelRequested() const { return cancelRequested_; }
   void WndProc(tk::TMessage& m) override;
+  void KeyDown(uint16_t& key, tk::TShiftState shift) override;  // Esc cancels a run
 
  private:
+  struct RunScope;
   void CreateLayout();
   void WireEvents();
-  void LaunchTool();
+  int LaunchTool();
   int RunProcess(const std::wstring& commandLine, const std::wstring& workingFolder);
   // After a failed start by hand, when no program is found at exePath: asks
   // where the tool is; true when a folder holding it was chosen and kept.
@@ -80,6 +88,7 @@ class TFormTolvane : public tk::TForm, public TolvaneParameters {
   void LoadToolFolder();
   void StoreToolFolder();
   bool running_ = false;
+  bool cancelRequested_ = false;
   bool remoteStart_ = false;  // the run was started by window message
 };
 

@@ -66,9 +66,11 @@ void TFormTolvane::FormShow(TObject*) {
 
 void TFormTolvane::WndProc(TMessage& m) {
   if (m.Msg == kRemoteMessage && m.WParam == uintptr_t(m.LParam) &&
-      (m.WParam == kRemoteStart || m.WParam == kRemoteBusy)) {
+      (m.WParam == kRemoteStart || m.WParam == kRemoteBusy || m.WParam == kRemoteCancel)) {
     m.Handled = true;
-    if (m.WParam == kRemoteBusy) {
+    if (m.WParam == kRemoteCancel) {
+      m.Result = RequestCancel() ? 1 : 0;
+    } else if (m.WParam == kRemoteBusy) {
       m.Result = ButStart->Enabled() ? 0 : 1;
     } else if (running_) {
       // Messages are dispatched during a run: never start a second one inside it.
@@ -90,6 +92,15 @@ void TFormTolvane::WndProc(TMessage& m) {
     return;
   }
   TForm::WndProc(m);
+}
+
+void TFormTolvane::KeyDown(uint16_t& key, TShiftState shift) {
+  if (key == VK_ESCAPE && running_) {
+    RequestCancel();
+    key = 0;
+    return;
+  }
+  TForm::KeyDown(key, shift);
 }
 
 // ---- links: the track bar holds the edit's value times a factor ----------------

@@ -5,6 +5,7 @@
 #include "dialog/command_line.h"
 #include "dialog/run/tool_runner.h"
 #include "dialog/main_form.h"
+#include "imaging/freeimage_library.h"
 #include "imaging/result_reader.h"
 #include "imaging/tiff_writer.h"
 #include "platform/platform.h"
@@ -13,16 +14,57 @@ namespace tolvane {
 
 using namespace tk;
 
+// One run's state, given back on every way out of ButStartClick, exceptions
+// included: both temporary files deleted once named, Start enabled, the gauge
+// empty, the running state and a cancel request cleared.
+struct TFormTolvane::RunScope {
+  explicit RunScope(TFormTolvane& f) : form(f), handler(&f) {
+    form.running_ = true;
+    form.cancelRequested_ = false;
+  }
+  ~RunScope() {
+    if (filesNamed) {
+      platform::DeleteFile(form.TempInputFile);  // a failure to delete is ignored
+      platform::DeleteFile(form.TempOutputFile);
+    }
+    form.ButStart->SetEnabled(true);
+    if (toolStarted) form.GauLog->SetProgress(0);
+    form.running_ = false;
+    form.cancelRequested_ = false;
+  }
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+
+  TFormTolvane& form;
+  TForm::HandlerScope handler;  // a release of the dialog waits until the run has unwound
+  bool filesNamed = false;
+  bool toolStarted = false;
+};
+
+bool TFormTolvane::RequestCancel() {
+  if (!running_) return false;
+  cancelRequested_ = true;
+  return true;
+}
+
 void TFormTolvane::ButStartClick(TObject*) {
   if (running_) return;
-  running_ = true;
+  RunScope run(*this);
   FormShow(this);
+
+  // Without its image library a run could not read a result: it says what is
+  // missing and starts nothing.
+  std::wstring missingLibrary;
+  if (!FreeImageAvailable(&missingLibrary)) {
+    MemoLog->Lines()->Clear();
+    MemoLog->Lines()->Add(L"Plugin error: cannot load " + missingLibrary + L" (put it beside tolvane.dll).");
+    return;
+  }
 
   const intptr_t image = CallHost(hcCurrentImage, kCurrentImageSelector, 0, 0);
   if (image == 0) {
     MemoLog->Lines()->Clear();
     MemoLog->Lines()->Add(L"Please open an image.");
-    running_ = false;
     return;
   }
   int32_t width = 0, height = 0;
@@ -47,22 +89,33 @@ void TFormTolvane::ButStartClick(TObject*) {
   // Sizes the intermediate file's header cannot hold are refused before anything is written.
   if (!TiffCanDescribe(width, height, isColour, scale >= 1.0f ? 2 : 4)) {
     MemoLog->Lines()->Add(L"Plugin error: the image is too large for the temporary TIFF file.");
-    running_ = false;
     return;
   }
-  if (scale >= 1.0f)
-    WriteTiff16(plane0, plane2, plane3, scale, width, height, isColour, TempInputFile);
-  else
-    WriteTiffFloat(plane0, plane2, plane3, scale, width, height, isColour, TempInputFile);
+  // A file already at the result's name (an earlier crash, a name clash)
+  // must never be read as this run's result.
+  if ((platform::FileExists(TempOutputFile) || platform::DirectoryExists(TempOutputFile)) &&
+      !platform::DeleteFile(TempOutputFile)) {
+    MemoLog->Lines()->Add(L"Plugin error: cannot delete the old result file " + TempOutputFile + L".");
+    return;
+  }
+  run.filesNamed = true;
+  const bool written =
+      scale >= 1.0f ? WriteTiff16(plane0, plane2, plane3, scale, width, height, isColour, TempInputFile)
+                    : WriteTiffFloat(plane0, plane2, plane3, scale, width, height, isColour, TempInputFile);
+  if (!written) {
+    // The tool would read a missing or truncated file; the scope deletes what is there.
+    MemoLog->Lines()->Add(L"Plugin error: cannot write temporary file " + TempInputFile + L".");
+    return;
+  }
 
   ButStart->SetEnabled(false);
-  try {
-    LaunchTool();
-  } catch (...) {
-    // An unexpected failure must not leave the dialog unable to start again.
-    ButStart->SetEnabled(true);
-    running_ = false;
-    throw;
+  run.toolStarted = true;
+  const int result = LaunchTool();
+  // A cancel that came after the tool's last output still wins: the request
+  // was answered as a cancel, so the host is not touched.
+  if (result == kRunCancelled || cancelRequested_) {
+    MemoLog->Lines()->Add(L"Run cancelled.");
+    return;
   }
   ButStart->SetEnabled(true);
 
@@ -72,16 +125,15 @@ void TFormTolvane::ButStartClick(TObject*) {
                                           height, isInteger);
     if (status == ResultStatus::SizeMismatch)
       MemoLog->Lines()->Add(L"Plugin error: the result image has another size; the image was left unchanged.");
+    else if (status != ResultStatus::Ok)
+      MemoLog->Lines()->Add(L"Plugin error: cannot read result image.");
     CallHost(hcImageUpdated, image, 1, 0);
   } else {
     MemoLog->Lines()->Add(L"Plugin error: cannot find result image.");
   }
-  platform::DeleteFile(TempInputFile);
-  platform::DeleteFile(TempOutputFile);
-  running_ = false;
 }
 
-void TFormTolvane::LaunchTool() {
+int TFormTolvane::LaunchTool() {
   MemoLog->Lines()->Clear();
   GauLog->SetProgress(0);
   const int page = PCMain->ActivePageIndex();
@@ -92,10 +144,11 @@ void TFormTolvane::LaunchTool() {
   const std::wstring exePath = ToolExePath(ToolFolder);
   if (!ToolFolder.empty()) MemoLog->Lines()->Add(L"Program: " + exePath);
   const int result = RunProcess(BuildCommandLine(exePath, args, TempOutputFile, TempInputFile), ToolFolder);
-  if (result != kRunDone) MemoLog->Lines()->Add(RunFailureText(result, exePath));
+  if (result != kRunDone && result != kRunCancelled) MemoLog->Lines()->Add(RunFailureText(result, exePath));
   if (result == kRunNotStarted && AskToolFolder(exePath)) return LaunchTool();  // again, with the tool found
   FormShow(this);
   GauLog->SetProgress(0);
+  return result;
 }
 
 int TFormTolvane::RunProcess(const std::wstring& commandLine, const std::wstring& workingFolder) {
@@ -108,8 +161,8 @@ int TFormTolvane::RunProcess(const std::wstring& commandLine, const std::wstring
   sink.pageIndex = [this] { return PCMain->ActivePageIndex(); };
   sink.bxtModelIndex = [this] { return CBBxtModel->ItemIndex(); };
   sink.processMessages = [] { Application().ProcessMessages(); };
+  sink.cancelRequested = [this] { return cancelRequested_; };
   return tolvane::RunProcess(commandLine, workingFolder, MemoLog->Lines(), sink);
 }
-
 
 }  // namespace tolvane

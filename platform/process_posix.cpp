@@ -1,10 +1,13 @@
 // The native child process: /bin/sh -c runs the command line, so tests can
 // use printf, sleep and exit codes. As CreateProcessW does, Start fails when
-// the command's first word names no program that could be started.
+// the command's first word names no program that could be started. The child
+// leads a process group of its own, which End signals as a whole.
 #include "platform/process.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +79,7 @@ bool ChildProcess::Start(const std::wstring& commandLine, const std::wstring& wo
   pid_t pid = fork();
   if (pid == 0) {
     // Only async-signal-safe calls from here on.
+    setpgid(0, 0);
     dup2(out[1], 1);
     dup2(out[1], 2);
     int err = 0;
@@ -90,6 +94,9 @@ bool ChildProcess::Start(const std::wstring& commandLine, const std::wstring& wo
   }
   close(out[1]);
   close(status[1]);
+  // Also here, so the group exists before anything could signal it; whichever
+  // side comes second finds it made.
+  if (pid > 0) setpgid(pid, pid);
   if (pid < 0) {
     close(out[0]);
     close(status[0]);
@@ -107,33 +114,73 @@ bool ChildProcess::Start(const std::wstring& commandLine, const std::wstring& wo
     return false;
   }
   pid_ = pid;
+  processId_ = static_cast<unsigned long>(pid);
   readFd_ = out[0];
   reaped_ = false;
   exitCode_ = -1;
   started_ = true;
+  holdsDescendants_ = true;
+  handlesListed_ = true;  // every other descriptor of ours closes on exec
   return true;
 }
 
-size_t ChildProcess::Read(char* buffer, size_t maxBytes) {
+long ChildProcess::ReadFor(char* buffer, size_t maxBytes, int timeoutMs) {
   if (readFd_ < 0 || maxBytes == 0) return 0;
+  pollfd p{readFd_, POLLIN, 0};
+  int ready = poll(&p, 1, timeoutMs < 0 ? -1 : timeoutMs);
+  if (ready == 0 || (ready < 0 && errno == EINTR)) return kNoDataYet;
+  if (ready < 0) return 0;
   ssize_t n;
   do n = read(readFd_, buffer, maxBytes);
   while (n < 0 && errno == EINTR);
-  return n > 0 ? size_t(n) : 0;
+  return n > 0 ? long(n) : 0;
+}
+
+size_t ChildProcess::Read(char* buffer, size_t maxBytes) {
+  long n;
+  do n = ReadFor(buffer, maxBytes, -1);
+  while (n == kNoDataYet);
+  return size_t(n);
+}
+
+bool ChildProcess::Reap(bool block) {
+  if (pid_ < 0) return false;
+  if (reaped_) return true;
+  int st = 0;
+  pid_t r;
+  do r = waitpid(pid_, &st, block ? 0 : WNOHANG);
+  while (r < 0 && errno == EINTR);
+  if (r != pid_) return false;
+  reaped_ = true;
+  exitCode_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return true;
+}
+
+bool ChildProcess::WaitFor(int timeoutMs) {
+  if (pid_ < 0) return true;
+  // No descriptor tells of a child's end here; look every few milliseconds.
+  const uint32_t start = TickCount();
+  for (;;) {
+    if (Reap(false)) return true;
+    if (timeoutMs >= 0 && TickCount() - start >= uint32_t(timeoutMs)) return false;
+    SleepMs(2);
+  }
 }
 
 int ChildProcess::Wait() {
-  if (pid_ < 0) return -1;
-  if (!reaped_) {
-    int st = 0;
-    pid_t r;
-    do r = waitpid(pid_, &st, 0);
-    while (r < 0 && errno == EINTR);
-    if (r != pid_) return -1;
-    reaped_ = true;
-    exitCode_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  }
+  if (!Reap(true)) return -1;
   return exitCode_;
+}
+
+void ChildProcess::End() {
+  if (pid_ >= 0 && !reaped_) {
+    kill(-pid_, SIGKILL);
+    Reap(true);
+  } else if (pid_ >= 0) {
+    // The child is gone but what it started may not be.
+    kill(-pid_, SIGKILL);
+  }
+  Close();
 }
 
 void ChildProcess::Close() {
@@ -144,6 +191,7 @@ void ChildProcess::Close() {
     waitpid(pid_, &st, WNOHANG);
   }
   pid_ = -1;
+  processId_ = 0;
   reaped_ = false;
   started_ = false;
 }

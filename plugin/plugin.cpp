@@ -4,6 +4,7 @@
 
 #include "dialog/run/host_callback.h"
 #include "dialog/main_form.h"
+#include "toolkit/backend.h"
 #include "toolkit/forms.h"
 
 #include "platform/win32.h"
@@ -11,18 +12,41 @@
 using tolvane::FormTolvane;
 using tolvane::TFormTolvane;
 
+namespace {
+
+// Lets go of the dialog; its settings are saved before this returns. A dialog
+// that is idle is destroyed at once: a host may unload the library or exit
+// without dispatching another message. One with a run under way, or with one
+// of its handlers on the stack, is asked to cancel the run and is destroyed
+// from the message loop once that has unwound.
+void ReleaseDialog() {
+  TFormTolvane* form = FormTolvane;
+  if (!form) return;
+  FormTolvane = nullptr;  // the next activation makes a new dialog
+  if (form->RunInProgress() || form->InHandler()) {
+    form->RequestCancel();
+    form->SaveSettings();
+    form->Release();
+  } else {
+    delete form;  // its destruction saves the settings
+  }
+}
+
+}  // namespace
+
 extern "C" {
 
 __declspec(dllexport) int32_t __stdcall pi_initialize(tolvane::HostCallback callback, char* nameBuffer,
                                                       char* descriptionBuffer, HWND hostWindow) {
   try {
+    // A dialog left from an earlier initialisation goes as at finalize.
+    ReleaseDialog();
     tolvane::SetHostCallback(callback);
     static const char kName[] = "RC-Astro BXT, NXT, SXT";
     static const char kDescription[] = "BlurXterminator, NoiseXterminator, StarXterminator";
     if (nameBuffer) std::memcpy(nameBuffer, kName, sizeof kName);
     if (descriptionBuffer) std::memcpy(descriptionBuffer, kDescription, sizeof kDescription);
     tk::Application().Handle = hostWindow;
-    FormTolvane = nullptr;
   } catch (...) {
   }
   return 1;
@@ -39,7 +63,10 @@ __declspec(dllexport) int32_t __stdcall pi_activate(intptr_t, intptr_t) {
 
 __declspec(dllexport) int32_t __stdcall pi_finalize(intptr_t) {
   try {
-    if (FormTolvane) FormTolvane->Release();
+    ReleaseDialog();
+    // Window classes and the like go now, or after a pending release: nothing
+    // of ours may touch a window when the library is unloaded.
+    tk::backend::ReleaseResources();
   } catch (...) {
   }
   return 1;

@@ -33,6 +33,11 @@ void BringToFront(TForm* f);
 void ProcessMessages();
 // Destroys the form when the message loop reaches the posted notice.
 void PostRelease(TForm* f);
+// Gives back what the back end holds for the whole library (window classes,
+// its utility window, fonts, brushes) once no form is left; when forms or
+// releases are still pending, that happens after the last one is destroyed.
+// Everything is made again on demand.
+void ReleaseResources();
 int MessageBox(void* owner, const std::wstring& text, const std::wstring& caption, unsigned flags);
 void StartTimer(TTimer* t, unsigned ms);
 // Native controls whose state travels in structures.

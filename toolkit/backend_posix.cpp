@@ -15,6 +15,7 @@ namespace {
 std::vector<TForm*> g_releases;
 std::map<TTimer*, unsigned> g_timers;
 std::vector<MessageBoxCall> g_boxes;
+std::function<void()> g_pumpHook;
 }  // namespace
 
 bool HasWindows() { return false; }
@@ -33,10 +34,14 @@ TPoint ClientToScreen(const TControl*, TPoint p) { return p; }
 void BringToFront(TForm*) {}
 
 void ProcessMessages() {
+  if (g_pumpHook) g_pumpHook();
   auto pending = std::move(g_releases);
   g_releases.clear();
-  for (TForm* f : pending) delete f;
+  for (TForm* f : pending)
+    if (f->ReleaseDue_()) delete f;  // else posted again when its last handler returns
 }
+
+void ReleaseResources() {}
 
 void PostRelease(TForm* f) {
   if (std::find(g_releases.begin(), g_releases.end(), f) == g_releases.end()) g_releases.push_back(f);
@@ -57,6 +62,7 @@ intptr_t DefaultProc(TControl*, unsigned, uintptr_t, intptr_t) { return 0; }
 // ---- test seams ----
 const std::vector<MessageBoxCall>& MessageBoxes() { return g_boxes; }
 void ClearMessageBoxes() { g_boxes.clear(); }
+void SetProcessMessagesHook(std::function<void()> hook) { g_pumpHook = std::move(hook); }
 bool TimerRunning(TTimer* t, unsigned* interval) {
   auto it = g_timers.find(t);
   if (it == g_timers.end()) return false;

@@ -1,5 +1,6 @@
 // Test seams of the windowless back end (native builds only).
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ const std::vector<MessageBoxCall>& MessageBoxes();
 void ClearMessageBoxes();
 // Whether the timer is running, and at what interval.
 bool TimerRunning(TTimer* t, unsigned* interval = nullptr);
+// Runs hook at every ProcessMessages, before pending releases: what a real
+// message loop might deliver meanwhile. Empty removes it.
+void SetProcessMessagesHook(std::function<void()> hook);
 
 }  // namespace backend
 }  // namespace tk

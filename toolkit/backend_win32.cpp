@@ -35,15 +35,25 @@ HINSTANCE ModuleInstance() {
 LRESULT CALLBACK ControlProc(HWND h, UINT msg, WPARAM w, LPARAM l);
 LRESULT CALLBACK UtilityProc(HWND h, UINT msg, WPARAM w, LPARAM l);
 
-// Registered window classes and the utility window, undone when the library unloads.
+// Registered window classes, the utility window, fonts and brushes. Given back
+// by Teardown (from the plug-in's finalize), never at library unload: nothing
+// may touch a window inside the loader lock.
 class Registry {
  public:
-  ~Registry() {
+  void Teardown() {
     if (utility_ && IsWindow(utility_)) DestroyWindow(utility_);
+    utility_ = nullptr;
     for (auto& f : fonts_) DeleteObject(f.second);
     for (auto& b : brushes_) DeleteObject(b.second);
+    fonts_.clear();
+    brushes_.clear();
     if (!className_.empty()) UnregisterClassW(className_.c_str(), ModuleInstance());
     if (!utilityClass_.empty()) UnregisterClassW(utilityClass_.c_str(), ModuleInstance());
+    className_.clear();
+    utilityClass_.clear();
+    timers.clear();
+    timerIds.clear();
+    teardownPending = false;
   }
 
   const wchar_t* ClassName() {
@@ -59,7 +69,7 @@ class Registry {
       wc.hInstance = ModuleInstance();
       wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
       wc.lpszClassName = name;
-      if (RegisterClassExW(&wc)) className_ = name;
+      if (Register(wc)) className_ = name;
     }
     return className_.c_str();
   }
@@ -73,7 +83,7 @@ class Registry {
       wc.lpfnWndProc = UtilityProc;
       wc.hInstance = ModuleInstance();
       wc.lpszClassName = name;
-      if (RegisterClassExW(&wc)) utilityClass_ = name;
+      if (Register(wc)) utilityClass_ = name;
       utility_ = CreateWindowExW(0, name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ModuleInstance(), nullptr);
     }
     return utility_;
@@ -105,9 +115,20 @@ class Registry {
   std::map<TTimer*, UINT_PTR> timerIds;
   UINT_PTR nextTimer = 1;
   std::set<TForm*> releases;
+  std::set<TForm*> forms;  // forms that have a window
+  bool teardownPending = false;
   int nextId = 100;
 
  private:
+  // A class of the same name left by an earlier load of the library at the
+  // same address is replaced.
+  static bool Register(const WNDCLASSEXW& wc) {
+    if (RegisterClassExW(&wc)) return true;
+    if (GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    UnregisterClassW(wc.lpszClassName, wc.hInstance);
+    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  }
+
   std::wstring className_, utilityClass_;
   HWND utility_ = nullptr;
   std::map<std::wstring, HFONT> fonts_;
@@ -115,8 +136,8 @@ class Registry {
 };
 
 Registry& Reg() {
-  static Registry r;
-  return r;
+  static Registry* r = new Registry;  // outlives every window; see Teardown
+  return *r;
 }
 
 HWND H(const TControl* c) { return static_cast<HWND>(c->Handle()); }
@@ -288,7 +309,8 @@ LRESULT HandleControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_SYSKEYDOWN:
       if (wc) {
         uint16_t key = uint16_t(w);
-        wc->KeyDown(key, KeyShift());
+        if (TForm* f = wc->ParentForm(); f && f != wc && f->KeyPreview) f->KeyDown(key, KeyShift());
+        if (key != 0) wc->KeyDown(key, KeyShift());
         if (key == 0) return 0;
         if (key == VK_TAB && !(Default(h, WM_GETDLGCODE, w, 0) & DLGC_WANTTAB)) {
           if (TForm* f = wc->ParentForm()) f->SelectNext(!(KeyShift() & ssShift));
@@ -365,7 +387,10 @@ LRESULT HandleUtilityMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
   }
   if (msg == CM_RELEASE) {
     auto* f = reinterpret_cast<TForm*>(l);
-    if (Reg().releases.erase(f)) delete f;
+    if (Reg().releases.erase(f) && f->ReleaseDue_()) {
+      delete f;
+      if (Reg().teardownPending && Reg().forms.empty() && Reg().releases.empty()) Reg().Teardown();
+    }
     return 0;
   }
   return DefWindowProcW(h, msg, w, l);
@@ -375,6 +400,8 @@ LRESULT HandleUtilityMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
 // handler ends that message with the default answer.
 LRESULT CALLBACK ControlProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   try {
+    TControl* c = ObjectOf(h);
+    TForm::HandlerScope scope(c ? c->ParentForm() : nullptr);  // a release waits for this handler
     return HandleControlMessage(h, msg, w, l);
   } catch (...) {
     return 0;
@@ -434,6 +461,7 @@ void CreateWindowFor(TControl* c) {
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Reg().Font(c->Font())), FALSE);
   }
   c->SetHandle_(hwnd);
+  if (auto* f = dynamic_cast<TForm*>(c)) Reg().forms.insert(f);
   if (auto* f = dynamic_cast<TForm*>(c)) {
     RECT r;
     GetWindowRect(hwnd, &r);
@@ -443,6 +471,7 @@ void CreateWindowFor(TControl* c) {
 }
 
 void DestroyWindowFor(TControl* c) {
+  if (auto* f = dynamic_cast<TForm*>(c)) Reg().forms.erase(f);
   HWND h = H(c);
   if (!h) return;
   c->DestroyWnd();
@@ -507,6 +536,11 @@ void ProcessMessages() {
 void PostRelease(TForm* f) {
   Reg().releases.insert(f);
   PostMessageW(Reg().Utility(), CM_RELEASE, 0, reinterpret_cast<LPARAM>(f));
+}
+
+void ReleaseResources() {
+  if (Reg().forms.empty() && Reg().releases.empty()) Reg().Teardown();
+  else Reg().teardownPending = true;
 }
 
 int MessageBox(void* owner, const std::wstring& text, const std::wstring& caption, unsigned flags) {

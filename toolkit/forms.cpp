@@ -46,6 +46,24 @@ void TForm::Close() {
 
 void TForm::Release() { backend::PostRelease(this); }
 
+TForm::HandlerScope::HandlerScope(TForm* f) : form_(f) {
+  if (form_) ++form_->handlerDepth_;
+}
+
+TForm::HandlerScope::~HandlerScope() {
+  if (!form_) return;
+  if (--form_->handlerDepth_ == 0 && form_->releaseWaiting_) {
+    form_->releaseWaiting_ = false;
+    backend::PostRelease(form_);  // destroyed from the message loop, not from under this handler
+  }
+}
+
+bool TForm::ReleaseDue_() {
+  if (handlerDepth_ == 0) return true;
+  releaseWaiting_ = true;
+  return false;
+}
+
 void TForm::FocusControl_(TWinControl* c) {
   if (c == active_) return;
   TWinControl* old = active_;
@@ -99,8 +117,8 @@ int TApplication::MessageBox(const std::wstring& text, const std::wstring& capti
 }
 
 TApplication& Application() {
-  static TApplication app;
-  return app;
+  static TApplication* app = new TApplication;
+  return *app;
 }
 
 int ShowMessageBox(const std::wstring& caption, const std::wstring& text, unsigned flags) {

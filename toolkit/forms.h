@@ -24,7 +24,29 @@ class TForm : public TWinControl {
   // Close box: hides the form, which stays alive.
   void Close();
   // Deferred destruction when the message loop reaches the release notice.
+  // A form with one of its handlers on the stack is never destroyed: its
+  // release waits until the outermost handler has returned.
   void Release();
+
+  // Marks a handler of this form as running for the scope's lifetime.
+  class HandlerScope {
+   public:
+    explicit HandlerScope(TForm* f);
+    ~HandlerScope();
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+   private:
+    TForm* form_;
+  };
+  bool InHandler() const { return handlerDepth_ > 0; }
+  // The back end's release notice arrived: true when the form may be deleted
+  // now; otherwise the release is posted again when the last handler returns.
+  bool ReleaseDue_();
+
+  // Keys reach the form's KeyDown before the focused control's (which gets
+  // nothing when the form sets the key to 0).
+  bool KeyPreview = false;
 
   TWinControl* ActiveControl() const { return active_; }
   void FocusControl_(TWinControl* c);  // records focus and fires exit / enter
@@ -46,6 +68,8 @@ class TForm : public TWinControl {
  private:
   int clientW_ = 0, clientH_ = 0;
   TWinControl* active_ = nullptr;
+  int handlerDepth_ = 0;
+  bool releaseWaiting_ = false;
 };
 
 class TApplication : public TComponent {
@@ -57,6 +81,9 @@ class TApplication : public TComponent {
   int MessageBox(const std::wstring& text, const std::wstring& caption, unsigned flags);
 };
 
+// The one application object. It is never destroyed: the library's forms and
+// whatever else uses it are gone before the library unloads (the plug-in's
+// finalize sees to that), and nothing may run at unload that touches windows.
 TApplication& Application();
 
 // The framework's message boxes, owned by the application's window.

@@ -46,24 +46,15 @@ std::wstring TextBetween(const std::wstring& text, const std::wstring& first,
   return text.substr(i, j - i);
 }
 
-ChunkAction HandleChunk(const std::wstring& chunk, int pageIndex, int bxtModelIndex) {
-  ChunkAction a;
-  std::wstring text = Trim(chunk);
-  if (text.empty()) return a;
+namespace {
 
-  // Three blanks in front: four characters stand before any percent sign.
-  std::wstring padded = L"   " + text;
-  size_t percent = padded.find(L'%');
-  if (percent != std::wstring::npos) {
-    size_t from = percent >= 4 ? percent - 4 : 0;
-    int p = ParsePercent(Trim(padded.substr(from, percent - from)));
-    if (p >= 0) a.progress = p;
-    return a;  // a progress chunk is never logged
-  }
-
+// The rules for text that holds no percent sign: banner art is dropped, the
+// success line becomes the 100 % mark, anything else is logged, and the line
+// naming the model version may set the model label.
+void HandleTextChunk(std::wstring text, int pageIndex, int bxtModelIndex, ChunkAction& a) {
   if (Contains(text, L"__/") || Contains(text, L" __") || Contains(text, L"/ /")) {
     a.dropped = true;
-    return a;
+    return;
   }
   if (Contains(text, L"written") && Contains(text, L"success")) text = L"=== 100% ===";
   a.logged = true;
@@ -79,6 +70,58 @@ ChunkAction HandleChunk(const std::wstring& chunk, int pageIndex, int bxtModelIn
       a.modelLabelVisible = bxtModelIndex == 0;
     }
   }
+}
+
+// The lines of text that hold no percent sign, trimmed, in order, joined by
+// line breaks; empty lines left out.
+std::wstring LinesWithoutPercent(const std::wstring& text) {
+  std::wstring kept;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of(L"\r\n", start);
+    if (end == std::wstring::npos) end = text.size();
+    std::wstring line = Trim(text.substr(start, end - start));
+    if (!line.empty() && line.find(L'%') == std::wstring::npos) {
+      if (!kept.empty()) kept += L"\r\n";
+      kept += line;
+    }
+    start = end + 1;
+  }
+  return kept;
+}
+
+}  // namespace
+
+ChunkAction HandleChunk(const std::wstring& chunk, int pageIndex, int bxtModelIndex) {
+  ChunkAction a;
+  std::wstring text = Trim(chunk);
+  if (text.empty()) return a;
+
+  // Three blanks in front: four characters stand before any percent sign.
+  std::wstring padded = L"   " + text;
+  size_t percent = padded.find(L'%');
+  if (percent == std::wstring::npos) {
+    HandleTextChunk(text, pageIndex, bxtModelIndex, a);
+    return a;
+  }
+  size_t from = percent >= 4 ? percent - 4 : 0;
+  int p = ParsePercent(Trim(padded.substr(from, percent - from)));
+  if (p >= 0) a.progress = p;
+  // The tool's other lines can arrive in the same read as a progress line;
+  // they are shown as if they had come alone. The chunk itself is never
+  // dropped: its progress counts.
+  std::wstring others = LinesWithoutPercent(text);
+  if (!others.empty()) {
+    ChunkAction rest;
+    HandleTextChunk(others, pageIndex, bxtModelIndex, rest);
+    if (!rest.dropped) {
+      a.logged = rest.logged;
+      a.logText = rest.logText;
+      a.setModelLabel = rest.setModelLabel;
+      a.modelCaption = rest.modelCaption;
+      a.modelLabelVisible = rest.modelLabelVisible;
+    }
+  }
   return a;
 }
 
@@ -92,10 +135,28 @@ int RunProcess(const std::wstring& commandLine, const std::wstring& workingFolde
                tk::TStrings* logLines, const RunSink& sink) {
   platform::ChildProcess child;
   if (!child.Start(commandLine, workingFolder)) return kRunNotStarted;
+  auto cancelled = [&] { return sink.cancelRequested && sink.cancelRequested(); };
+  auto idle = [&] {
+    if (sink.idle) {
+      sink.idle();
+    } else if (sink.processMessages) {
+      sink.processMessages();
+    }
+  };
   try {
     char buffer[512];
     for (;;) {
-      size_t n = child.Read(buffer, sizeof buffer - 1);
+      if (cancelled()) {
+        child.End();
+        return kRunCancelled;
+      }
+      // Never a read that could block for long: the tool may print nothing
+      // for minutes while the windows must stay alive and a cancel must come through.
+      long n = child.ReadFor(buffer, sizeof buffer - 1, kQuietSliceMs);
+      if (n == platform::ChildProcess::kNoDataYet) {
+        idle();
+        continue;
+      }
       if (n == 0) break;
       buffer[n] = '\0';
       // The chunk's text ends at its first zero byte.
@@ -110,7 +171,14 @@ int RunProcess(const std::wstring& commandLine, const std::wstring& workingFolde
       if (sink.processMessages) sink.processMessages();
       platform::SleepMs(10);
     }
-    child.Wait();
+    // The output has ended; the process may still be finishing.
+    while (!child.WaitFor(kQuietSliceMs)) {
+      if (cancelled()) {
+        child.End();
+        return kRunCancelled;
+      }
+      idle();
+    }
   } catch (...) {
     // The handles are closed by child's destructor; the process is left alone.
     return kRunCommFailure;

@@ -32,7 +32,9 @@ struct ChunkAction {
 };
 
 // The rules for one chunk (already decoded). pageIndex is PCMain's active
-// page, bxtModelIndex CBBxtModel's item index, both read at this chunk.
+// page, bxtModelIndex CBBxtModel's item index, both read at this chunk. A
+// chunk with a percent sign sets the progress from its first one; its lines
+// without one are handled as a chunk of them alone would be.
 ChunkAction HandleChunk(const std::wstring& chunk, int pageIndex, int bxtModelIndex);
 
 // What RunProcess reads from and writes to the dialog. Every member may be empty.
@@ -41,11 +43,21 @@ struct RunSink {
   std::function<void(const std::wstring& caption, bool visible)> setModelLabel;
   std::function<int()> pageIndex;
   std::function<int()> bxtModelIndex;
+  // Dispatches waiting window messages; called after every chunk that is not
+  // banner art.
   std::function<void()> processMessages;
+  // Called while the tool prints nothing (and while its end is awaited), at
+  // least every kQuietSliceMs and at once when window messages arrive; when
+  // empty, processMessages is called instead.
+  std::function<void()> idle;
   // Asked while the tool runs, also while it prints nothing; true ends the
   // tool and every process it started, and RunProcess returns kRunCancelled.
   std::function<bool()> cancelRequested;
 };
+
+// How long RunProcess waits for output before it asks for a cancel and lets
+// the windows answer again, in milliseconds.
+constexpr int kQuietSliceMs = 25;
 
 enum : int {
   kRunDone = 0,          // started, read to the end, ended
@@ -60,6 +72,8 @@ std::wstring RunFailureText(int code, const std::wstring& exePath);
 // Runs commandLine hidden in workingFolder (empty: ours), appends its output
 // to logLines (may be null) and reports through sink. After every chunk that is
 // not banner art, waiting messages are dispatched and the thread sleeps 10 ms.
+// It never blocks in a read: while the tool is silent it calls sink.idle and
+// asks sink.cancelRequested, and a cancel ends the tool's processes at once.
 int RunProcess(const std::wstring& commandLine, const std::wstring& workingFolder,
                tk::TStrings* logLines, const RunSink& sink);
 

@@ -66,14 +66,15 @@ TEST_F(PluginTest, FinalizeBeforeActivateDoesNothing) {
   EXPECT_TRUE(host_->Calls().empty());
 }
 
-TEST_F(PluginTest, FinalizeReleasesTheDialogThroughTheMessageLoop) {
+// A host may unload the library or exit without dispatching another
+// message: an idle dialog is gone, its settings saved, when finalize returns.
+TEST_F(PluginTest, FinalizeDestroysAnIdleDialogAtOnceAndSavesTheSettings) {
   host_->Initialize();
   host_->Activate();
   ASSERT_NE(host_->Dialog(), nullptr);
   host_->Finalize();
-  EXPECT_NE(host_->Dialog(), nullptr);  // not inside the call
-  host_->Pump();
   EXPECT_EQ(host_->Dialog(), nullptr);
+  EXPECT_NE(GetFileAttributesW(settings_.File().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(PluginTest, CloseBoxOnlyHides) {

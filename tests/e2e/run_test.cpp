@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{L"noresult", {16, 1, 0, 0, 0}, {L"Plugin error: cannot find result image."}},
         FailureCase{L"midexit", {16, 1, 0, 0, 0}, {L"Plugin error: cannot find result image."}},
-        FailureCase{L"unreadable", {16, 1, 0, 0, 0, 8, 2}, {}},
+        FailureCase{L"unreadable", {16, 1, 0, 0, 0, 8, 2}, {L"Plugin error: cannot read result image."}},
         FailureCase{L"othersize",
                     {16, 1, 0, 0, 0, 8, 2},
                     {L"Plugin error: the result image has another size; the image was left unchanged."}}));

@@ -2,7 +2,10 @@
 // (found by the program search, beside this executable) and cmd.exe.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cwchar>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialog/command_line.h"
@@ -123,6 +126,198 @@ TEST_F(ToolFiles, ExitInTheMiddleStillEndsTheRun) {
   EXPECT_FALSE(r.progress.empty());
   EXPECT_FALSE(r.Logged(L"=== 100% ==="));
   EXPECT_FALSE(platform::FileExists(out));
+}
+
+// ---- silence, cancel and the tool's handles ------------------------------------
+
+// The number after marker in the first log line that holds it; 0 when none.
+DWORD NumberAfter(const tk::TStrings& log, const std::wstring& marker) {
+  for (const auto& l : log.Lines()) {
+    size_t at = l.find(marker);
+    if (at != std::wstring::npos) return DWORD(std::wcstoul(l.c_str() + at + marker.size(), nullptr, 10));
+  }
+  return 0;
+}
+
+// Ended: no process of that id, or one that has exited. Waits up to ms.
+bool EndedWithin(DWORD pid, DWORD ms) {
+  HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!h) return true;
+  bool ended = WaitForSingleObject(h, ms) == WAIT_OBJECT_0;
+  CloseHandle(h);
+  return ended;
+}
+
+void EndProcess(DWORD pid) {
+  if (HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
+    TerminateProcess(h, 9);
+    CloseHandle(h);
+  }
+}
+
+// Cancels once the log holds marker and the tool has then been silent for
+// a few idle calls; remembers when it asked.
+struct Canceller : Recorder {
+  explicit Canceller(std::wstring m) : marker(std::move(m)) {}
+  std::wstring marker;
+  int idles = 0, idlesAtMarker = -1;
+  DWORD cancelAt = 0;
+  RunSink CancelSink() {
+    RunSink s = Sink();
+    s.idle = [this] { ++idles; };
+    s.cancelRequested = [this] {
+      if (idlesAtMarker < 0 && LoggedPart(marker)) idlesAtMarker = idles;
+      if (!cancelAt && idlesAtMarker >= 0 && idles >= idlesAtMarker + 4) cancelAt = GetTickCount();
+      return cancelAt != 0;
+    };
+    return s;
+  }
+};
+
+TEST_F(ToolFiles, CancelEndsTheSilentStandInAtOnce) {
+  SetEnvironmentVariableW(L"RCASTRO_FAIL", L"silent:60");
+  Canceller c(L"Loading AI model");
+  DWORD handles = HandleCount();
+  int code = RunProcess(Command(L"sxt --overlap 0.2 --overwrite"), L"", &c.log, c.CancelSink());
+  DWORD took = GetTickCount() - c.cancelAt;
+  EXPECT_EQ(code, kRunCancelled);
+  ASSERT_NE(c.cancelAt, 0u);
+  std::printf("cancel of the silent stand-in returned after %lu ms\n", took);
+  EXPECT_LT(took, 2000u);  // 0.5 s asked; slack for a loaded machine
+  DWORD pid = NumberAfter(c.log, L"(process ");
+  ASSERT_NE(pid, 0u);
+  EXPECT_TRUE(EndedWithin(pid, 0));
+  EXPECT_EQ(HandleCount(), handles);
+  EXPECT_FALSE(platform::FileExists(out));
+}
+
+TEST_F(ToolFiles, CancelEndsTheStandInAndTheProcessItStarted) {
+  SetEnvironmentVariableW(L"RCASTRO_FAIL", L"child:60");
+  Canceller c(L"Helper process");
+  DWORD start = GetTickCount();
+  EXPECT_EQ(RunProcess(Command(L"sxt --overlap 0.2 --overwrite"), L"", &c.log, c.CancelSink()),
+            kRunCancelled);
+  DWORD helper = NumberAfter(c.log, L"Helper process ");
+  DWORD tool = NumberAfter(c.log, L" started by ");
+  ASSERT_NE(helper, 0u);
+  ASSERT_NE(tool, 0u);
+  EXPECT_TRUE(EndedWithin(tool, 0));
+  EXPECT_TRUE(EndedWithin(helper, 0));
+  EXPECT_LT(GetTickCount() - start, 30000u);
+  EndProcess(helper);  // when the test fails, nothing stays behind
+  EndProcess(tool);
+}
+
+TEST_F(ToolFiles, SilentStandInKeepsTheWindowsAlive) {
+  SetEnvironmentVariableW(L"RCASTRO_FAIL", L"silent:1");
+  Recorder r;
+  RunSink s = r.Sink();
+  int idles = 0;
+  // A thread message arriving during the silence is there to be dispatched
+  // at the next idle call.
+  int seen = 0;
+  s.idle = [&] {
+    if (++idles == 5) PostThreadMessageW(GetCurrentThreadId(), WM_APP + 7, 0, 0);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+      if (m.message == WM_APP + 7) ++seen;
+  };
+  DWORD start = GetTickCount();
+  EXPECT_EQ(RunProcess(Command(L"sxt --overlap 0.2 --overwrite"), L"", &r.log, s), kRunDone);
+  DWORD took = GetTickCount() - start;
+  EXPECT_TRUE(r.Logged(L"=== 100% ==="));
+  EXPECT_EQ(seen, 1);
+  std::printf("1 s of silence: %d idle calls in a run of %lu ms\n", idles, took);
+  EXPECT_GE(idles, 10);  // every 25 ms asked; 40 expected
+}
+
+// A handle of ours that any child could inherit; probes whether the tool got it.
+struct InheritableEvent {
+  InheritableEvent() {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    h = CreateEventW(&sa, TRUE, FALSE, nullptr);
+  }
+  ~InheritableEvent() { CloseHandle(h); }
+  HANDLE h;
+};
+
+// Our standard input replaced for the test, put back afterwards.
+struct StdinFile {
+  StdinFile(const std::wstring& path, bool inheritable) : path(path) {
+    FILE* f = _wfopen(path.c_str(), L"wb");
+    std::fputs("tolvane stdin probe\r\n", f);
+    std::fclose(f);
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, inheritable};
+    h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, &sa, OPEN_EXISTING, 0, nullptr);
+    saved = GetStdHandle(STD_INPUT_HANDLE);
+    SetStdHandle(STD_INPUT_HANDLE, h);
+  }
+  ~StdinFile() {
+    SetStdHandle(STD_INPUT_HANDLE, saved);
+    CloseHandle(h);
+    DeleteFileW(path.c_str());
+  }
+  std::wstring path;
+  HANDLE h, saved;
+};
+
+TEST_F(ToolFiles, ToolInheritsOnlyTheWriteEndAndStandardInput) {
+  InheritableEvent ours;
+  StdinFile stdinFile(in + L".stdin", true);
+  std::wstring probe = std::to_wstring(uintptr_t(ours.h));
+  SetEnvironmentVariableW(L"RCASTRO_PROBE", probe.c_str());
+  SetEnvironmentVariableW(L"RCASTRO_FAIL", L"handles");
+  platform::ChildProcess child;
+  ASSERT_TRUE(child.Start(Command(L"sxt --overlap 0.2 --overwrite"), L""));
+  std::printf("job object: %s, handle list: %s\n", child.HoldsDescendants() ? "yes" : "no",
+              child.HandlesListed() ? "yes" : "no");
+  std::string report;
+  char buf[512];
+  for (size_t n; (n = child.Read(buf, 511)) > 0;) report.append(buf, n);
+  EXPECT_EQ(child.Wait(), 0);
+  SetEnvironmentVariableW(L"RCASTRO_PROBE", nullptr);
+  std::printf("%s", report.c_str());
+  // Lines end in \r\r\n: the tool's text-mode output adds a \r.
+  EXPECT_NE(report.find("pipe read ends: 0\r"), std::string::npos);
+  EXPECT_NE(report.find("pipe write ends: 1\r"), std::string::npos);
+  EXPECT_NE(report.find("stdin: tolvane stdin probe\r"), std::string::npos);
+  EXPECT_NE(report.find("console window: no\r"), std::string::npos);
+  std::string probeLine = "probe " + std::string(probe.begin(), probe.end()) + ": absent\r";
+  EXPECT_NE(report.find(probeLine), std::string::npos);
+}
+
+TEST_F(ToolFiles, StandardInputThatCannotBeInheritedDoesNotStopTheTool) {
+  StdinFile stdinFile(in + L".stdin", false);
+  SetEnvironmentVariableW(L"RCASTRO_FAIL", L"handles");
+  Recorder r;
+  EXPECT_EQ(r.Run(Command(L"sxt --overlap 0.2 --overwrite")), kRunDone);
+  EXPECT_TRUE(r.Logged(L"pipe read ends: 0"));
+  EXPECT_TRUE(r.Logged(L"stdin: none"));
+}
+
+TEST_F(ToolFiles, ToolGetsABrokenPipeWhenWeStopReading) {
+  std::wstring report = in + L".report";
+  DeleteFileW(report.c_str());
+  SetEnvironmentVariableW(L"RCASTRO_REPORT", report.c_str());
+  SetEnvironmentVariableW(L"RCASTRO_FAIL", L"flood");
+  platform::ChildProcess child;
+  ASSERT_TRUE(child.Start(Command(L"sxt --overlap 0.2 --overwrite"), L""));
+  SetEnvironmentVariableW(L"RCASTRO_REPORT", nullptr);
+  DWORD pid = child.ProcessId();
+  char buf[512];
+  EXPECT_GT(child.Read(buf, 511), 0u);
+  child.Close();  // we stop reading; the tool is left running
+  bool ended = EndedWithin(pid, 10000);
+  EXPECT_TRUE(ended) << "the tool's writes still block";
+  if (!ended) EndProcess(pid);
+  FILE* f = _wfopen(report.c_str(), L"rb");
+  ASSERT_NE(f, nullptr);
+  char line[128] = {};
+  std::fgets(line, sizeof line, f);
+  std::fclose(f);
+  DeleteFileW(report.c_str());
+  std::printf("%s", line);
+  EXPECT_EQ(std::string(line).rfind("broken pipe after ", 0), 0u) << line;
 }
 
 TEST(ProcessWin, MissingProgramIsNotStartedAndLeaksNoHandle) {

@@ -2,6 +2,7 @@
 // transforms, as the end-to-end tests rely on them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "dialog/command_line.h"
@@ -79,6 +80,52 @@ TEST_F(StandIn, FailureModes) {
   EXPECT_EQ(Run(args, L"pause:1"), 0);
   EXPECT_GE(GetTickCount() - start, 1000u);
   EXPECT_TRUE(platform::FileExists(out));
+}
+
+// Runs the tool to its end and returns everything it printed.
+std::string Output(const std::wstring& line) {
+  platform::ChildProcess child;
+  if (!child.Start(line, L"")) return "(not started)";
+  std::string all;
+  char buf[512];
+  for (size_t n; (n = child.Read(buf, 511)) > 0;) all.append(buf, n);
+  all += "(exit " + std::to_string(child.Wait()) + ")";
+  return all;
+}
+
+TEST_F(StandIn, SilentModesPrintTheirLineThenNothingForTheirTime) {
+  WriteGrey16();
+  const std::wstring line = BuildCommandLine(L"rc-astro.exe", L"sxt --overlap 0.2 --overwrite", out, in);
+
+  SetEnvironmentVariableW(L"RCASTRO_FAIL", L"idle:1");
+  DWORD start = GetTickCount();
+  EXPECT_EQ(Output(line), "(exit 0)");
+  EXPECT_GE(GetTickCount() - start, 1000u);
+  EXPECT_FALSE(platform::FileExists(out));
+
+  SetEnvironmentVariableW(L"RCASTRO_FAIL", L"silent:1");
+  start = GetTickCount();
+  std::string silent = Output(line);
+  EXPECT_GE(GetTickCount() - start, 1000u);
+  EXPECT_EQ(silent.rfind("Loading AI model (process ", 0), 0u) << silent;
+  EXPECT_NE(silent.find("written: success"), std::string::npos) << silent;
+  EXPECT_EQ(silent.substr(silent.size() - 8), "(exit 0)");
+  EXPECT_TRUE(platform::FileExists(out));
+  DeleteFileW(out.c_str());
+
+  // The helper shares the output, so it ends only when both have ended.
+  SetEnvironmentVariableW(L"RCASTRO_FAIL", L"child:1");
+  std::string parent = Output(line);
+  EXPECT_EQ(parent.rfind("Helper process ", 0), 0u) << parent;
+  DWORD helper = DWORD(std::strtoul(parent.c_str() + 15, nullptr, 10));
+  ASSERT_NE(helper, 0u);
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, helper);
+  if (h) {
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+    CloseHandle(h);
+  }
+  EXPECT_NE(parent.find("written: success"), std::string::npos) << parent;
+  EXPECT_EQ(parent.substr(parent.size() - 8), "(exit 0)");
 }
 
 TEST_F(StandIn, BadCommandLineExitsWithTwo) {

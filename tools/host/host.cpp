@@ -9,9 +9,12 @@ StandInHost* g_host = nullptr;
 constexpr intptr_t kImageHandle = 0x1234;
 const wchar_t kDialogCaption[] = L"Plugin for RC-Astro BXT, NXT, SXT";
 
+constexpr UINT_PTR kProbeTimer = 1, kOnceTimer = 2;
+
 LRESULT CALLBACK MainProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_TIMER && g_host) {
-    g_host->Probe_();
+    if (w == kOnceTimer) g_host->Fire_(w);
+    else g_host->Probe_();
     return 0;
   }
   return DefWindowProcW(h, msg, w, l);
@@ -51,6 +54,11 @@ void StandInHost::Unload() {
     FreeLibrary(module_);
     module_ = nullptr;
   }
+}
+
+void StandInHost::UnloadWithoutPumping() {
+  if (module_) FreeLibrary(module_);
+  module_ = nullptr;
 }
 
 int32_t StandInHost::Initialize() {
@@ -127,10 +135,36 @@ void StandInHost::ArmProbes(bool alsoStart) {
   probeStart_ = alsoStart;
   busyProbes.clear();
   startProbes.clear();
-  SetTimer(main_, 1, 30, nullptr);
+  SetTimer(main_, kProbeTimer, 30, nullptr);
 }
 
-void StandInHost::DisarmProbes() { KillTimer(main_, 1); }
+void StandInHost::DisarmProbes() { KillTimer(main_, kProbeTimer); }
+
+void StandInHost::ArmOnce(TimerAction action, unsigned ms) {
+  once_ = action;
+  fired = false;
+  firedBusy = firedAnswer = -1;
+  SetTimer(main_, kOnceTimer, ms, nullptr);
+}
+
+void StandInHost::Fire_(UINT_PTR id) {
+  KillTimer(main_, id);
+  fired = true;
+  HWND d = Dialog();
+  firedBusy = d ? SendMessageW(d, 1044, 1022, 1022) : -1;
+  firedAt = GetTickCount();
+  switch (once_) {
+    case TimerAction::Finalize: firedAnswer = Finalize(); break;
+    case TimerAction::Initialize: firedAnswer = Initialize(); break;
+    case TimerAction::Cancel: firedAnswer = d ? SendMessageW(d, 1044, 1023, 1023) : -1; break;
+    case TimerAction::EscapeToDialog:
+      if (d) PostMessageW(d, WM_KEYDOWN, VK_ESCAPE, 1);
+      break;
+    case TimerAction::EscapeToLog:
+      if (HWND memo = FindChildByClass(d, L"Edit", ES_MULTILINE | ES_READONLY)) PostMessageW(memo, WM_KEYDOWN, VK_ESCAPE, 1);
+      break;
+  }
+}
 
 void StandInHost::Probe_() {
   HWND d = Dialog();

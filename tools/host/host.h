@@ -27,7 +27,10 @@ class StandInHost {
 
   // Loads the plug-in library; false when it or one of its exports is missing.
   bool Load(const std::wstring& dllPath);
+  // Dispatches what is waiting, then frees the library.
   void Unload();
+  // Frees the library at once, as a host does that has no message loop left.
+  void UnloadWithoutPumping();
   HMODULE Module() const { return module_; }
 
   int32_t Initialize();
@@ -65,6 +68,18 @@ class StandInHost {
   // asked, a nested start request) whenever the plug-in dispatches messages.
   void ArmProbes(bool alsoStart);
   void DisarmProbes();
+  // A timer of the host's thread that fires once after ms, while the plug-in
+  // dispatches messages (or the host pumps): it calls pi_finalize, sends the
+  // cancel request, calls pi_initialize again, or posts Esc to the dialog's
+  // window or its log.
+  enum class TimerAction { Finalize, Initialize, Cancel, EscapeToDialog, EscapeToLog };
+  void ArmOnce(TimerAction action, unsigned ms);
+  void Fire_(UINT_PTR id);
+  // What the timer saw when it fired: the busy answer before acting, the
+  // cancel request's answer, and when (GetTickCount).
+  intptr_t firedBusy = -1, firedAnswer = -1;
+  DWORD firedAt = 0;
+  bool fired = false;
   std::vector<intptr_t> busyProbes, startProbes;
   void Probe_();
 
@@ -84,6 +99,7 @@ class StandInHost {
   std::vector<float> green_, red_, blue_;
   std::vector<Call> calls_;
   bool probeStart_ = false;
+  TimerAction once_ = TimerAction::Finalize;
 };
 
 // Dialog windows found by caption among this thread's top-level windows.

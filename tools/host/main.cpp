@@ -2,6 +2,13 @@
 // folder, opens an image, starts a run on the chosen page through message
 // 1044 and prints the dialog's log.
 //   host.exe [--fits FILE | --synthetic] [--page 0|1|2] [--out FILE.fits] [--log FILE]
+//            [--plugin PATH] [--no-run] [--exit-after-finalize | --unload-after-finalize]
+// --plugin loads the plug-in by the full path given (relative: to the host's
+// folder), as hosts with a plug-in folder do. The last two finalize the
+// plug-in and then exit at once, or free it at once and go on for a while,
+// without dispatching a message in between, as some hosts do.
+// Exit code: 0 when the run updated the image (or with --no-run), 1 when
+// not, 2 when the plug-in could not be loaded.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -45,8 +52,9 @@ host::FitsImage Synthetic() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  std::wstring fitsPath, outPath, logPath;
+  std::wstring fitsPath, outPath, logPath, pluginPath = ExeFolder() + L"tolvane.dll";
   int page = 0;
+  bool run = true, exitAfterFinalize = false, unloadAfterFinalize = false;
   for (int i = 1; i < argc; ++i) {
     std::wstring a = argv[i];
     auto next = [&] { return i + 1 < argc ? std::wstring(argv[++i]) : std::wstring(); };
@@ -55,6 +63,12 @@ int wmain(int argc, wchar_t** argv) {
     else if (a == L"--log") logPath = next();
     else if (a == L"--page") page = _wtoi(next().c_str());
     else if (a == L"--synthetic") fitsPath.clear();
+    else if (a == L"--plugin") {
+      pluginPath = next();
+      if (pluginPath.size() < 2 || (pluginPath[1] != L':' && pluginPath[0] != L'\\')) pluginPath = ExeFolder() + pluginPath;
+    } else if (a == L"--no-run") run = false;
+    else if (a == L"--exit-after-finalize") exitAfterFinalize = true;
+    else if (a == L"--unload-after-finalize") unloadAfterFinalize = true;
   }
 
   host::FitsImage img;
@@ -69,8 +83,8 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   host::StandInHost h;
-  if (!h.Load(ExeFolder() + L"tolvane.dll")) {
-    std::fprintf(stderr, "host: cannot load tolvane.dll or its exports (error %lu)\n", GetLastError());
+  if (!h.Load(pluginPath)) {
+    std::fprintf(stderr, "host: cannot load %ls or its exports (error %lu)\n", pluginPath.c_str(), GetLastError());
     return 2;
   }
   size_t n = size_t(img.width) * size_t(img.height);
@@ -85,6 +99,23 @@ int wmain(int argc, wchar_t** argv) {
   h.Activate();
   h.Pump();
   std::printf("plug-in: %s — %s\n", h.PluginName().c_str(), h.PluginDescription().c_str());
+  if (!run) {
+    h.Finalize();
+    if (exitAfterFinalize) ExitProcess(0);
+    if (unloadAfterFinalize) {
+      h.UnloadWithoutPumping();
+      // The host goes on: whatever the plug-in left would now be called into freed code.
+      for (int i = 0; i < 20; ++i) {
+        h.Pump();
+        Sleep(10);
+      }
+      std::printf("host: went on after unloading\n");
+      return 0;
+    }
+    h.Pump();
+    h.Unload();
+    return 0;
+  }
   if (!h.SelectPage(page)) std::fprintf(stderr, "host: cannot select page %d\n", page);
   intptr_t answer = h.SendStart();
   h.Pump();
@@ -93,6 +124,12 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("start request answered %ld; host commands:", long(answer));
   for (int c : h.Commands()) std::printf(" %d", c);
   std::printf("\n--- dialog log ---\n%ls\n------------------\n", log.c_str());
+  // Which FreeImage the plug-in took, if any.
+  for (const wchar_t* name : {L"FreeImage64.dll", L"FreeImage.dll"}) {
+    wchar_t loaded[MAX_PATH];
+    if (HMODULE m = GetModuleHandleW(name); m && GetModuleFileNameW(m, loaded, MAX_PATH))
+      std::printf("freeimage: %ls\n", loaded);
+  }
   if (!logPath.empty()) {
     std::ofstream f(std::string(logPath.begin(), logPath.end()), std::ios::binary);
     std::string narrow(log.begin(), log.end());
@@ -108,10 +145,19 @@ int wmain(int argc, wchar_t** argv) {
     }
     host::WriteFits(outPath, out);
   }
-  h.Finalize();
-  h.Pump();
-  h.Unload();
   auto cmds = h.Commands();
   bool updated = !cmds.empty() && cmds.back() == 2;
+  h.Finalize();
+  if (exitAfterFinalize) ExitProcess(updated ? 0 : 1);
+  if (unloadAfterFinalize) {
+    h.UnloadWithoutPumping();
+    for (int i = 0; i < 20; ++i) {
+      h.Pump();
+      Sleep(10);
+    }
+    return updated ? 0 : 1;
+  }
+  h.Pump();
+  h.Unload();
   return updated ? 0 : 1;
 }

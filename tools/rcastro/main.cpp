@@ -9,6 +9,21 @@
 //   unreadable  writes bytes that are no image at the -o path, reports success
 //   othersize   writes a result one pixel wider than the input
 //   pause:N     sleeps N seconds before finishing normally
+//   silent:N    prints "Loading AI model (process P)" with its own process id,
+//               prints nothing for N seconds, then finishes normally
+//   child:N     starts a second copy of itself in mode idle:N that shares its
+//               output, prints "Helper process C started by P", prints nothing
+//               for N seconds, waits for the copy, then finishes normally
+//   idle:N      prints nothing, sleeps N seconds and exits with 0
+//   handles     reports the handles it inherited and exits with 0: one line
+//               each "pipe read ends: N" (pipe server ends, the side a reader
+//               holds), "pipe write ends: N", "probe V: present" or "probe V:
+//               absent" for every handle value V in RCASTRO_PROBE (decimal,
+//               comma-separated), "stdin: " and the first line read from
+//               standard input or "none", "console window: yes" or "no"
+//   flood       writes lines until a write fails, then writes "broken pipe
+//               after N bytes, error E" into the file RCASTRO_REPORT names and
+//               exits with 0; a write that never fails blocks for good
 // Exit codes: 0 done, 1 failure, 2 bad command line, 3 midexit.
 #include <windows.h>
 
@@ -16,6 +31,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "cmdline.h"
@@ -50,6 +66,97 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
+// The N of a mode "name:N" in seconds; -1 when fail is not that mode.
+int Seconds(const std::string& fail, const char* name) {
+  std::string prefix = std::string(name) + ":";
+  if (fail.compare(0, prefix.size(), prefix) != 0) return -1;
+  return std::atoi(fail.c_str() + prefix.size());
+}
+
+void SleepSeconds(int seconds) { Sleep(DWORD(seconds) * 1000); }
+
+// A copy of this program with the same command line in mode idle:N, on our
+// own standard handles; null when it cannot be started.
+HANDLE StartIdleCopy(int seconds, DWORD& id) {
+  wchar_t exe[MAX_PATH];
+  if (!GetModuleFileNameW(nullptr, exe, MAX_PATH)) return nullptr;
+  std::wstring line = GetCommandLineW();
+  std::wstring mode = L"idle:" + std::to_wstring(seconds);
+  SetEnvironmentVariableW(L"RCASTRO_FAIL", mode.c_str());
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  BOOL ok = CreateProcessW(exe, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  if (!ok) return nullptr;
+  CloseHandle(pi.hThread);
+  id = pi.dwProcessId;
+  return pi.hProcess;
+}
+
+// See "handles" above. Handle values are multiples of 4; the range covers
+// every handle a young process holds.
+int ReportHandles() {
+  int readEnds = 0, writeEnds = 0;
+  for (uintptr_t v = 4; v < 0x10000; v += 4) {
+    HANDLE h = reinterpret_cast<HANDLE>(v);
+    DWORD flags = 0;
+    if (!GetHandleInformation(h, &flags) || GetFileType(h) != FILE_TYPE_PIPE) continue;
+    DWORD pipeFlags = 0;
+    if (!GetNamedPipeInfo(h, &pipeFlags, nullptr, nullptr, nullptr)) continue;
+    if (pipeFlags & PIPE_SERVER_END) ++readEnds;
+    else ++writeEnds;
+  }
+  std::printf("pipe read ends: %d\r\npipe write ends: %d\r\n", readEnds, writeEnds);
+  if (const char* probe = std::getenv("RCASTRO_PROBE")) {
+    for (const char* p = probe; *p;) {
+      char* end = nullptr;
+      unsigned long long v = std::strtoull(p, &end, 10);
+      if (end == p) break;
+      DWORD flags = 0;
+      bool present = GetHandleInformation(reinterpret_cast<HANDLE>(uintptr_t(v)), &flags) != 0;
+      std::printf("probe %llu: %s\r\n", v, present ? "present" : "absent");
+      p = *end == ',' ? end + 1 : end;
+    }
+  }
+  char line[128] = "none";
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD got = 0;
+  if (in && in != INVALID_HANDLE_VALUE && GetFileType(in) == FILE_TYPE_DISK &&
+      ReadFile(in, line, sizeof line - 1, &got, nullptr) && got > 0) {
+    line[got] = '\0';
+    line[std::strcspn(line, "\r\n")] = '\0';
+  }
+  std::printf("stdin: %s\r\n", line);
+  std::printf("console window: %s\r\n", GetConsoleWindow() ? "yes" : "no");
+  std::fflush(stdout);
+  return 0;
+}
+
+// See "flood" above.
+int Flood() {
+  const char* reportPath = std::getenv("RCASTRO_REPORT");
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  static const char kLine[] = "flooding the output with one line after another\r\n";
+  unsigned long long total = 0;
+  DWORD written = 0, error = 0;
+  for (;;) {
+    if (!WriteFile(out, kLine, DWORD(sizeof kLine - 1), &written, nullptr)) {
+      error = GetLastError();
+      break;
+    }
+    total += written;
+  }
+  FILE* f = reportPath ? std::fopen(reportPath, "wb") : nullptr;
+  if (!f) return 1;
+  std::fprintf(f, "broken pipe after %llu bytes, error %lu\n", total, error);
+  std::fclose(f);
+  return 0;
+}
+
 }  // namespace
 
 int wmain() {
@@ -60,6 +167,27 @@ int wmain() {
 
   const char* failEnv = std::getenv("RCASTRO_FAIL");
   std::string fail = failEnv ? failEnv : "";
+  if (fail == "handles") return ReportHandles();
+  if (fail == "flood") return Flood();
+  if (int idle = Seconds(fail, "idle"); idle >= 0) {
+    SleepSeconds(idle);
+    return 0;
+  }
+  if (int silent = Seconds(fail, "silent"); silent >= 0) {
+    std::printf("Loading AI model (process %lu)\r\n", GetCurrentProcessId());
+    std::fflush(stdout);
+    SleepSeconds(silent);
+  }
+  if (int helper = Seconds(fail, "child"); helper >= 0) {
+    DWORD id = 0;
+    HANDLE copy = StartIdleCopy(helper, id);
+    if (!copy) return Fail(1, "ERROR: cannot start helper process");
+    std::printf("Helper process %lu started by %lu\r\n", id, GetCurrentProcessId());
+    std::fflush(stdout);
+    SleepSeconds(helper);
+    WaitForSingleObject(copy, INFINITE);
+    CloseHandle(copy);
+  }
 
   Say("    ____  ______      ___         __\r\n"
       "   / __ \\/ ____/     /   |  _____/ /__________\r\n"

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "dialog/run/tool_runner.h"
@@ -72,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"DigitsStopAtPoint", L"Processing 2.5%", 0, 0, 2, nullptr, nullptr, false},
         ChunkCase{"PercentFirst", L"%|####|", 0, 0, -1, nullptr, nullptr, false},
         ChunkCase{"PercentAfterBlanksAndBreaks", L"\r\n  7% done\r\n", 0, 0, 7, nullptr, nullptr, false},
-        ChunkCase{"LogLineWithProgressNotLogged", L"Tile 3 of 9\r\n 33%|###", 0, 0, 33, nullptr, nullptr, false},
+        ChunkCase{"LineBesideProgressIsLogged", L"Tile 3 of 9\r\n 33%|###", 0, 0, 33, L"Tile 3 of 9", nullptr, false},
+        ChunkCase{"OneLineWithTextAndPercent", L"Tile 3 of 9: 33%|###", 0, 0, 33, nullptr, nullptr, false},
         ChunkCase{"OnlyFourCharsCount", L"12345%", 0, 0, 2345, nullptr, nullptr, false},
         ChunkCase{"Empty", L" \r\n\t ", 0, 0, -1, nullptr, nullptr, false},
         ChunkCase{"Banner", L"Starting\r\n   ____/ /___\r\n", 0, 0, -1, nullptr, nullptr, true},
@@ -91,27 +96,108 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"ModelOlderChosen", L"ML version 5, x", 0, 1, -1, L"ML version 5, x", nullptr, false}),
     [](const ::testing::TestParamInfo<ChunkCase>& i) { return std::string(i.param.name); });
 
+// A burst of output read at once: the lines without a percent sign are shown as
+// they would have been alone, the progress comes from the first percent sign.
+INSTANTIATE_TEST_SUITE_P(
+    Merged, Chunk,
+    ::testing::Values(
+        ChunkCase{"ErrorThenProgress", L"ERROR: out of memory\r\n 45%|####      | 45/100\r\n", 0, 0, 45,
+                  L"ERROR: out of memory", nullptr, false},
+        ChunkCase{"ProgressThenError", L" 50%|#####\r\nERROR: tile failed\r\n", 0, 0, 50,
+                  L"ERROR: tile failed", nullptr, false},
+        ChunkCase{"LinesKeepTheirOrder", L"first\r\n 10%|#\r\nsecond\n 20%|##\rthird", 0, 0, 10,
+                  L"first\r\nsecond\r\nthird", nullptr, false},
+        ChunkCase{"PartialLinesAtTheEdges", L"ding model\r\n 30%|###\r\nTile 4 o", 0, 0, 30,
+                  L"ding model\r\nTile 4 o", nullptr, false},
+        ChunkCase{"BlankLinesLeftOut", L"\r\n\r\n 5%|\r\n   \r\nnext\r\n", 0, 0, 5, L"next", nullptr, false},
+        ChunkCase{"OnlyProgressLines", L" 60%|######\r\n 70%|#######\r\n", 0, 0, 60, nullptr, nullptr, false},
+        ChunkCase{"BannerBesideProgressNotLogged", L"   / /_/ / /\r\n  0%|\r\n", 0, 0, 0, nullptr, nullptr,
+                  false},
+        ChunkCase{"BannerDropsItsNeighbours", L" ____/ /\r\nMode bxt\r\n 0%|", 0, 0, 0, nullptr, nullptr, false},
+        ChunkCase{"SuccessBesideProgress", L"100%|##########\r\nResult image written: success\r\n", 0, 0,
+                  100, L"=== 100% ===", nullptr, false},
+        ChunkCase{"ModelLineBesideProgress", L"Using ML version 5, tile 512\r\n  0%|", 0, 0, 0,
+                  L"Using ML version 5, tile 512", L"( 5.0 )", false},
+        ChunkCase{"ModelLineOtherPage", L"Using ML version 5, tile 512\r\n  0%|", 2, 0, 0,
+                  L"Using ML version 5, tile 512", nullptr, false},
+        ChunkCase{"PercentFirstStillLogsOthers", L"%|####\r\nwarning: slow", 0, 0, -1, L"warning: slow",
+                  nullptr, false}),
+    [](const ::testing::TestParamInfo<ChunkCase>& i) { return std::string(i.param.name); });
+
 // ---- real children ---------------------------------------------------------------
 
 struct Recorder {
   tk::TStrings log;
   std::vector<int> progress;
   std::vector<std::wstring> labels;
-  int dispatches = 0;
+  std::vector<std::string> events;  // "L:" log line, "P:" progress, "M" messages after a chunk
+  int dispatches = 0;  // processMessages: after a chunk
+  int idles = 0;       // idle: while the tool is silent
   int page = 0, model = 0;
   RunSink Sink() {
     RunSink s;
-    s.setProgress = [this](int p) { progress.push_back(p); };
+    s.setProgress = [this](int p) {
+      progress.push_back(p);
+      events.push_back("P:" + std::to_string(p));
+    };
     s.setModelLabel = [this](const std::wstring& c, bool) { labels.push_back(c); };
     s.pageIndex = [this] { return page; };
     s.bxtModelIndex = [this] { return model; };
-    s.processMessages = [this] { ++dispatches; };
+    s.processMessages = [this] {
+      ++dispatches;
+      // A chunk's log lines are added after its progress.
+      for (; logged < log.Count(); ++logged) events.push_back("L:" + std::string(log[logged].begin(), log[logged].end()));
+      events.push_back("M");
+    };
+    s.idle = [this] { ++idles; };
     return s;
   }
   int Run(const std::wstring& cmd, const std::wstring& folder = L"") {
     return RunProcess(cmd, folder, &log, Sink());
   }
+  int logged = 0;
 };
+
+// The same output gives the same chunks however long the tool is silent in
+// between: each write that the reader finds alone is one chunk, a single
+// write longer than 511 bytes comes in reads of 511, and messages are
+// dispatched after every chunk but banner art.
+struct OutputCase {
+  const char* name;
+  const wchar_t* command;
+  std::vector<std::string> events;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+class Output : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(Output, GivesTheseChunks) {
+  Recorder r;
+  EXPECT_EQ(r.Run(GetParam().command), kRunDone);
+  EXPECT_EQ(r.events, GetParam().events);
+}
+
+const std::string k511(511, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Output,
+    ::testing::Values(
+        OutputCase{"SeparateWrites",
+                   L"printf 'Loading\\r\\nTiles: 4\\n'; sleep 0.15; printf ' 40%%|####  |'; sleep 0.15;"
+                   L"printf '  / /__/\\n'; sleep 0.15; printf 'ML version 5, gpu\\n'; sleep 0.15;"
+                   L"printf '100%%\\n'; sleep 0.15; printf 'image written, success\\n' >&2",
+                   {"L:Loading", "L:Tiles: 4", "M", "P:40", "M", "L:ML version 5, gpu", "M", "P:100", "M",
+                    "L:=== 100% ===", "M"}},
+        OutputCase{"LongSilences", L"sleep 0.4; echo one; sleep 0.4; echo two",
+                   {"L:one", "M", "L:two", "M"}},
+        OutputCase{"OneWriteInReadsOf511", L"head -c 2000 /dev/zero | tr '\\0' x",
+                   {"L:" + k511, "M", "L:" + k511, "M", "L:" + k511, "M", "L:" + std::string(467, 'x'), "M"}},
+        OutputCase{"ZeroByteEndsTheText", L"printf 'abc\\000def'", {"L:abc", "M"}},
+        OutputCase{"BurstInOneWrite", L"printf 'ERROR: disk full\\r\\n 45%%|####\\r\\n'",
+                   {"P:45", "L:ERROR: disk full", "M"}},
+        OutputCase{"NothingAtAll", L"sleep 0.2", {}}),
+    [](const ::testing::TestParamInfo<OutputCase>& i) { return std::string(i.param.name); });
 
 TEST(RunProcess, ChunksBecomeProgressLogAndLabel) {
   Recorder r;
@@ -139,6 +225,166 @@ TEST(RunProcess, SilentChildEndsAtOnce) {
   EXPECT_EQ(r.log.Count(), 0);
   EXPECT_EQ(r.dispatches, 0);
 }
+
+// ---- silence and cancel ------------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// Gone: no such process, or only its exit status is left (a zombie that its
+// new parent has not collected yet).
+bool ProcessGone(pid_t pid) {
+  if (kill(pid, 0) != 0) return errno == ESRCH;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t paren = all.rfind(')');
+  return paren != std::string::npos && paren + 2 < all.size() && all[paren + 2] == 'Z';
+}
+
+bool GoneWithin(pid_t pid, int ms) {
+  auto start = Clock::now();
+  while (!ProcessGone(pid)) {
+    if (MsSince(start) > ms) return false;
+    usleep(10000);
+  }
+  return true;
+}
+
+TEST(RunProcess, SilenceKeepsTheWindowsAlive) {
+  Recorder r;
+  RunSink s = r.Sink();
+  s.idle = nullptr;  // the dialog gives only processMessages
+  std::vector<Clock::time_point> pumps;
+  s.processMessages = [&] { pumps.push_back(Clock::now()); };
+  auto start = Clock::now();
+  EXPECT_EQ(RunProcess(L"sleep 0.6; echo done", L"", &r.log, s), kRunDone);
+  EXPECT_EQ(r.log.Lines(), (std::vector<std::wstring>{L"done"}));
+  // One pump after the chunk; every other one came while the tool was silent.
+  ASSERT_GE(pumps.size(), 6u);
+  long long longest = std::chrono::duration_cast<std::chrono::milliseconds>(pumps[0] - start).count();
+  for (size_t i = 1; i < pumps.size(); ++i)
+    longest = std::max<long long>(
+        longest, std::chrono::duration_cast<std::chrono::milliseconds>(pumps[i] - pumps[i - 1]).count());
+  std::printf("silent 0.6 s: %zu pumps, longest gap %lld ms\n", pumps.size(), longest);
+}
+
+TEST(RunProcess, IdleCallsWhileTheEndIsAwaited) {
+  Recorder r;
+  // The output ends at once, the process half a second later.
+  EXPECT_EQ(r.Run(L"sleep 0; exec >/dev/null 2>&1; sleep 0.5"), kRunDone);
+  EXPECT_GE(r.idles, 5);
+  EXPECT_EQ(r.dispatches, 0);
+}
+
+// Cancels once the log holds a line and the tool has been silent for a few
+// idle calls after it, and remembers when.
+struct Canceller {
+  Recorder r;
+  int idlesAtFirstLine = -1;
+  Clock::time_point cancelAt{};
+  bool cancelled = false;
+  RunSink Sink() {
+    RunSink s = r.Sink();
+    s.cancelRequested = [this] {
+      if (idlesAtFirstLine < 0 && r.log.Count() > 0) idlesAtFirstLine = r.idles;
+      if (!cancelled && idlesAtFirstLine >= 0 && r.idles >= idlesAtFirstLine + 4) {
+        cancelled = true;
+        cancelAt = Clock::now();
+      }
+      return cancelled;
+    };
+    return s;
+  }
+  pid_t LoggedPid() const { return r.log.Count() ? pid_t(std::stol(r.log[0])) : -1; }
+};
+
+TEST(RunProcess, SilentChildIsCancelledAtOnce) {
+  Canceller c;
+  // The shell prints its own id and becomes a sleep of 30 s.
+  int code = RunProcess(L"echo $$; exec sleep 30", L"", &c.r.log, c.Sink());
+  long long took = MsSince(c.cancelAt);
+  EXPECT_EQ(code, kRunCancelled);
+  ASSERT_TRUE(c.cancelled);
+  std::printf("cancel of a silent child returned after %lld ms\n", took);
+  EXPECT_LT(took, 2000);  // 0.5 s asked; slack for a loaded machine
+  EXPECT_TRUE(ProcessGone(c.LoggedPid()));
+}
+
+TEST(RunProcess, CancelIsAskedWhileTheToolIsSilent) {
+  Recorder r;
+  RunSink s = r.Sink();
+  int asked = 0;
+  // The first chunk comes only after a second of silence.
+  s.cancelRequested = [&] { return ++asked >= 3; };
+  auto start = Clock::now();
+  EXPECT_EQ(RunProcess(L"sleep 1; echo late; sleep 30", L"", &r.log, s), kRunCancelled);
+  EXPECT_LT(MsSince(start), 900);
+  EXPECT_EQ(r.log.Count(), 0);
+}
+
+TEST(RunProcess, CancelEndsWhatTheToolStarted) {
+  Canceller c;
+  // The grandchild keeps the output open; the tool itself waits for it.
+  int code = RunProcess(L"sleep 30 & echo $!; wait", L"", &c.r.log, c.Sink());
+  EXPECT_EQ(code, kRunCancelled);
+  ASSERT_GT(c.LoggedPid(), 0);
+  EXPECT_TRUE(GoneWithin(c.LoggedPid(), 2000));
+}
+
+TEST(RunProcess, CancelAfterTheOutputHasEnded) {
+  std::string pidFile = testing::TempDir() + "tolvane_runner_cancel_late_" + std::to_string(getpid());
+  Recorder r;
+  RunSink s = r.Sink();
+  int asked = 0;
+  s.cancelRequested = [&] { return ++asked > 10; };
+  auto start = Clock::now();
+  std::wstring cmd = L"echo $$ > '" + std::wstring(pidFile.begin(), pidFile.end()) +
+                     L"'; exec >/dev/null 2>&1; exec sleep 30";
+  EXPECT_EQ(RunProcess(cmd, L"", &r.log, s), kRunCancelled);
+  EXPECT_LT(MsSince(start), 5000);
+  std::ifstream f(pidFile);
+  long pid = 0;
+  f >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(ProcessGone(pid_t(pid)));
+  std::remove(pidFile.c_str());
+}
+
+TEST(RunProcess, CancelBeforeAnyOutputLeavesNothingOpen) {
+  Recorder r;
+  RunSink s = r.Sink();
+  s.cancelRequested = [] { return true; };
+  auto countFds = [] {
+    int n = 0;
+    for (int fd = 0; fd < 1024; ++fd)
+      if (fcntl(fd, F_GETFD) != -1) ++n;
+    return n;
+  };
+  int before = countFds();
+  EXPECT_EQ(RunProcess(L"echo never; sleep 30", L"", &r.log, s), kRunCancelled);
+  EXPECT_EQ(countFds(), before);
+  EXPECT_EQ(r.dispatches, 0);
+}
+
+TEST(ChildProcess, ReadForGivesUpWhenNothingComes) {
+  platform::ChildProcess child;
+  ASSERT_TRUE(child.Start(L"sleep 0.3; printf late", L""));
+  EXPECT_TRUE(child.HoldsDescendants());
+  char buf[512];
+  EXPECT_EQ(child.ReadFor(buf, 511, 20), platform::ChildProcess::kNoDataYet);
+  EXPECT_FALSE(child.WaitFor(0));
+  long n;
+  while ((n = child.ReadFor(buf, 511, 20)) == platform::ChildProcess::kNoDataYet) {
+  }
+  EXPECT_EQ(std::string(buf, size_t(n)), "late");
+  EXPECT_EQ(child.ReadFor(buf, 511, 1000), 0);
+  EXPECT_TRUE(child.WaitFor(2000));
+  EXPECT_EQ(child.Wait(), 0);
+}
+
 
 TEST(RunProcess, MissingProgramIsNotStarted) {
   Recorder r;

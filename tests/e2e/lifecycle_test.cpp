@@ -1,0 +1,305 @@
+// The plug-in's lifetime as real hosts drive it: loaded from a plug-in folder
+// of its own, finalized and unloaded (or the host gone) without another
+// message dispatched, loaded twice in one process. Hosts that must not share
+// this test program's FreeImage run as their own processes (host.exe).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fits.h"
+#include "host.h"
+#include "scratch_settings.h"
+
+namespace {
+
+using e2e::BinFolder;
+
+#ifdef _WIN64
+const wchar_t kFreeImage[] = L"FreeImage64.dll";
+#else
+const wchar_t kFreeImage[] = L"FreeImage.dll";
+#endif
+
+bool Exists(const std::wstring& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadAll(const std::wstring& path) {
+  std::ifstream f(path.c_str(), std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Removes a folder tree (our scratch folders only).
+void RemoveTree(const std::wstring& dir) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring n = fd.cFileName;
+      if (n == L"." || n == L"..") continue;
+      std::wstring p = dir + L"\\" + n;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(p);
+      else DeleteFileW(p.c_str());
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+  }
+  RemoveDirectoryW(dir.c_str());
+}
+
+// A folder of its own per test under the temporary folder.
+class Scratch {
+ public:
+  Scratch() {
+    wchar_t tmp[MAX_PATH];
+    GetTempPathW(MAX_PATH, tmp);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    for (char& c : name)
+      if (c == '/') c = '-';
+    root_ = std::wstring(tmp) + L"tolvane-life-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::wstring(name.begin(), name.end());
+    RemoveTree(root_);
+    CreateDirectoryW(root_.c_str(), nullptr);
+  }
+  ~Scratch() { RemoveTree(root_); }
+  std::wstring Dir(const std::wstring& sub) const {
+    std::wstring d = root_ + L"\\" + sub;
+    CreateDirectoryW(d.c_str(), nullptr);
+    return d + L"\\";
+  }
+  std::wstring Root() const { return root_ + L"\\"; }
+
+ private:
+  std::wstring root_;
+};
+
+void CopyFrom(const std::wstring& fromFolder, const wchar_t* name, const std::wstring& toFolder) {
+  ASSERT_TRUE(CopyFileW((fromFolder + name).c_str(), (toFolder + name).c_str(), FALSE))
+      << "copy " << std::string(name, name + lstrlenW(name));
+}
+
+struct HostResult {
+  DWORD exitCode = DWORD(-1);
+  std::string out;
+};
+
+// Runs a host.exe with its standard output in a file, in folder cwd.
+HostResult RunHost(const std::wstring& exe, const std::wstring& args, const std::wstring& cwd,
+                   const std::wstring& outFile) {
+  HostResult r;
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE out = CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return r;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = out;
+  si.hStdError = out;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi{};
+  std::wstring line = L"\"" + exe + L"\" " + args;
+  if (CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, cwd.c_str(), &si, &pi)) {
+    if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &r.exitCode);
+    else TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  CloseHandle(out);
+  r.out = ReadAll(outFile);
+  return r;
+}
+
+// A small whole-number star field the host serves from a FITS file.
+host::FitsImage TestImage() {
+  host::FitsImage img;
+  img.width = 24;
+  img.height = 16;
+  img.planes = 1;
+  for (int i = 0; i < img.width * img.height; ++i) img.data.push_back(float(100 + (i * 53) % 3000));
+  return img;
+}
+
+// A host in a folder of its own with the plug-in in Plugins\ below it.
+class PluginFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hostDir = scratch.Dir(L"host");
+    pluginDir = scratch.Dir(L"host\\Plugins");
+    scratch.Dir(L"host\\Config");  // the settings stay in here
+    CopyFrom(BinFolder(), L"host.exe", hostDir);
+    CopyFrom(BinFolder(), L"tolvane.dll", pluginDir);
+    input = TestImage();
+    ASSERT_TRUE(host::WriteFits(scratch.Root() + L"in.fits", input));
+  }
+  HostResult Run(const std::wstring& cwd) {
+    const std::wstring args = L"--plugin Plugins\\tolvane.dll --fits \"" + scratch.Root() + L"in.fits\" --out \"" +
+                              scratch.Root() + L"out.fits\" --log \"" + scratch.Root() + L"log.txt\"";
+    return RunHost(hostDir + L"host.exe", args, cwd, scratch.Root() + L"stdout.txt");
+  }
+  std::vector<float> Output() {
+    host::FitsImage out;
+    std::string err;
+    EXPECT_TRUE(host::ReadFits(scratch.Root() + L"out.fits", out, err)) << err;
+    return out.data;
+  }
+
+  Scratch scratch;
+  std::wstring hostDir, pluginDir;
+  host::FitsImage input;
+};
+
+// FreeImage beside the plug-in only; the tool (with its own FreeImage) is
+// found in the host's current folder, where the normal search would also
+// find that other FreeImage: the one beside the plug-in must be taken.
+TEST_F(PluginFolderTest, FreeImageBesideThePluginIsUsedAndTheRunWorks) {
+  CopyFrom(BinFolder(), kFreeImage, pluginDir);
+  const std::wstring toolDir = scratch.Dir(L"tool");
+  CopyFrom(BinFolder(), L"rc-astro.exe", toolDir);
+  CopyFrom(BinFolder(), kFreeImage, toolDir);
+  HostResult r = Run(toolDir);
+  EXPECT_EQ(r.exitCode, 0u) << r.out;
+  EXPECT_NE(r.out.find("=== 100% ==="), std::string::npos) << r.out;
+  std::vector<float> out = Output();
+  ASSERT_EQ(out.size(), input.data.size());
+  EXPECT_NE(out, input.data);  // the tool's change came back
+  std::string path(pluginDir.begin(), pluginDir.end());
+  EXPECT_NE(r.out.find("freeimage: " + path), std::string::npos) << r.out;
+}
+
+TEST_F(PluginFolderTest, WithoutFreeImageItLoadsSaysWhatIsMissingAndStartsNothing) {
+  HostResult r = Run(hostDir);
+  EXPECT_EQ(r.exitCode, 1u) << r.out;  // loaded, ran, nothing updated
+  std::string name(kFreeImage, kFreeImage + lstrlenW(kFreeImage));
+  EXPECT_EQ(ReadAll(scratch.Root() + L"log.txt"),
+            "Plugin error: cannot load " + name + " (put it beside tolvane.dll).");
+  EXPECT_NE(r.out.find("host commands:\r\n"), std::string::npos) << r.out;  // the host was never asked
+  EXPECT_EQ(Output(), input.data);
+  EXPECT_TRUE(Exists(hostDir + L"Config\\Tolvane.ini"));
+}
+
+// ---- unloading without a message loop --------------------------------------------------
+
+// A host folder with the plug-in and its FreeImage beside host.exe.
+class UnloadTest : public PluginFolderTest {
+ protected:
+  void SetUp() override {
+    PluginFolderTest::SetUp();
+    CopyFrom(BinFolder(), kFreeImage, pluginDir);
+  }
+  std::wstring Ini() { return hostDir + L"Config\\Tolvane.ini"; }
+};
+
+TEST_F(UnloadTest, HostExitsStraightAfterFinalize) {
+  HostResult r = RunHost(hostDir + L"host.exe", L"--plugin Plugins\\tolvane.dll --no-run --exit-after-finalize",
+                         hostDir, scratch.Root() + L"stdout.txt");
+  EXPECT_EQ(r.exitCode, 0u) << r.out;
+  EXPECT_TRUE(Exists(Ini())) << "settings not written";
+}
+
+TEST_F(UnloadTest, HostExitsStraightAfterARunAndFinalize) {
+  const std::wstring toolDir = scratch.Dir(L"tool");
+  CopyFrom(BinFolder(), L"rc-astro.exe", toolDir);
+  CopyFrom(BinFolder(), kFreeImage, toolDir);
+  HostResult r = RunHost(hostDir + L"host.exe",
+                         L"--plugin Plugins\\tolvane.dll --synthetic --exit-after-finalize", toolDir,
+                         scratch.Root() + L"stdout.txt");
+  EXPECT_EQ(r.exitCode, 0u) << r.out;
+  EXPECT_TRUE(Exists(Ini())) << "settings not written";
+}
+
+TEST_F(UnloadTest, HostFreesTheLibraryStraightAfterFinalizeAndGoesOn) {
+  HostResult r = RunHost(hostDir + L"host.exe", L"--plugin Plugins\\tolvane.dll --no-run --unload-after-finalize",
+                         hostDir, scratch.Root() + L"stdout.txt");
+  EXPECT_EQ(r.exitCode, 0u) << r.out;
+  EXPECT_NE(r.out.find("host: went on after unloading"), std::string::npos) << r.out;
+  EXPECT_TRUE(Exists(Ini())) << "settings not written";
+}
+
+int CountDialogs() {
+  int n = 0;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND h, LPARAM l) -> BOOL {
+        wchar_t t[128];
+        GetWindowTextW(h, t, 128);
+        if (lstrcmpW(t, L"Plugin for RC-Astro BXT, NXT, SXT") == 0) ++*reinterpret_cast<int*>(l);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&n));
+  return n;
+}
+
+// In this process: finalize and free at once, twice over; each load shows
+// the dialog again, and nothing is left that a later message could reach.
+TEST(Lifetime, LoadActivateFinalizeUnloadTwiceInOneProcess) {
+  e2e::ScratchSettings settings;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    host::StandInHost h;
+    ASSERT_TRUE(h.Load(BinFolder() + L"tolvane.dll"));
+    h.Initialize();
+    h.Activate();
+    h.Pump();
+    HWND d = h.Dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(IsWindowVisible(d));
+    EXPECT_EQ(h.Finalize(), 1);
+    EXPECT_EQ(CountDialogs(), 0) << "finalize left the dialog alive";
+    EXPECT_TRUE(Exists(settings.File())) << "settings not written by finalize";
+    DeleteFileW(settings.File().c_str());
+    h.UnloadWithoutPumping();
+    // The host goes on: any window of ours left would now run freed code.
+    for (int i = 0; i < 10; ++i) {
+      h.Pump();
+      Sleep(5);
+    }
+    EXPECT_EQ(CountDialogs(), 0);
+  }
+}
+
+// Within one load: after finalize, a new initialize and activate show a new
+// dialog (the window classes are made again).
+TEST(Lifetime, ActivateAfterFinalizeShowsTheDialogAgain) {
+  e2e::ScratchSettings settings;
+  host::StandInHost h;
+  ASSERT_TRUE(h.Load(BinFolder() + L"tolvane.dll"));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    h.Initialize();
+    h.Activate();
+    h.Pump();
+    HWND d = h.Dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(IsWindowVisible(d));
+    h.SetNoImage();
+    EXPECT_EQ(h.SendStart(), 1);  // the dialog works, not only shows
+    EXPECT_EQ(h.LogText(), L"Please open an image.");
+    h.Finalize();
+    EXPECT_EQ(CountDialogs(), 0);
+  }
+}
+
+// A second initialize while a dialog is up lets it go as finalize would.
+TEST(Lifetime, SecondInitializeReleasesTheOldDialog) {
+  e2e::ScratchSettings settings;
+  host::StandInHost h;
+  ASSERT_TRUE(h.Load(BinFolder() + L"tolvane.dll"));
+  h.Initialize();
+  h.Activate();
+  h.Pump();
+  ASSERT_EQ(CountDialogs(), 1);
+  h.Initialize();
+  h.Pump();
+  EXPECT_EQ(CountDialogs(), 0);
+  EXPECT_TRUE(Exists(settings.File()));
+  h.Activate();
+  h.Pump();
+  EXPECT_EQ(CountDialogs(), 1);
+  h.Finalize();
+}
+
+}  // namespace
