@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "dialog/run/measure.h"
 #include "fits.h"
 #include "host.h"
+#include "imaging/tiff_writer.h"
 #include "scratch_settings.h"
 
 namespace {
@@ -219,17 +222,16 @@ TEST_F(UnloadTest, HostFreesTheLibraryStraightAfterFinalizeAndGoesOn) {
   EXPECT_TRUE(Exists(Ini())) << "settings not written";
 }
 
+BOOL CALLBACK CountDialog(HWND h, LPARAM l) {
+  wchar_t t[128];
+  GetWindowTextW(h, t, 128);
+  if (lstrcmpW(t, L"Plugin for RC-Astro BXT, NXT, SXT") == 0) ++*reinterpret_cast<int*>(l);
+  return TRUE;
+}
+
 int CountDialogs() {
   int n = 0;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND h, LPARAM l) -> BOOL {
-        wchar_t t[128];
-        GetWindowTextW(h, t, 128);
-        if (lstrcmpW(t, L"Plugin for RC-Astro BXT, NXT, SXT") == 0) ++*reinterpret_cast<int*>(l);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&n));
+  EnumThreadWindows(GetCurrentThreadId(), CountDialog, reinterpret_cast<LPARAM>(&n));
   return n;
 }
 
@@ -301,5 +303,128 @@ TEST(Lifetime, SecondInitializeReleasesTheOldDialog) {
   EXPECT_EQ(CountDialogs(), 1);
   h.Finalize();
 }
+
+// ---- failures said honestly, with the temporary folder of the test's own ----------------
+
+namespace failures {
+
+// Points the plug-in's temporary folder (read when its dialog is made) at a
+// scratch folder, or at one that does not exist.
+class TempFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t old[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"TMP", old, MAX_PATH);
+    oldTmp_ = old;
+    SetEnvironmentVariableW(L"RCASTRO_FAIL", nullptr);
+  }
+  void Open(const std::wstring& tempFolder) {
+    SetEnvironmentVariableW(L"TMP", tempFolder.c_str());
+    host_ = std::make_unique<host::StandInHost>();
+    ASSERT_TRUE(host_->Load(BinFolder() + L"tolvane.dll"));
+    host_->Initialize();
+    host_->Activate();
+    host_->Pump();
+    SetEnvironmentVariableW(L"TMP", oldTmp_.empty() ? nullptr : oldTmp_.c_str());
+    for (int i = 0; i < 40 * 30; ++i) image_.push_back(float(10 + (i * 7) % 1000));
+    host_->SetMono(40, 30, image_);
+    ASSERT_TRUE(host_->SelectPage(0));
+  }
+  void TearDown() override {
+    SetEnvironmentVariableW(L"TMP", oldTmp_.empty() ? nullptr : oldTmp_.c_str());
+    SetEnvironmentVariableW(L"RCASTRO_FAIL", nullptr);
+    if (host_) {
+      host_->Finalize();
+      host_.reset();
+    }
+  }
+  std::wstring Start() {
+    host_->ClearCalls();
+    EXPECT_EQ(host_->SendStart(), 1);
+    host_->Pump();
+    std::wstring log = host_->LogText();
+    while (!log.empty() && (log.back() == L'\n' || log.back() == L'\r')) log.pop_back();
+    return log;
+  }
+  static std::wstring LastLine(const std::wstring& log) {
+    size_t nl = log.find_last_of(L"\r\n");
+    return nl == std::wstring::npos ? log : log.substr(nl + 1);
+  }
+  // Something at every result name the run could pick in the next 6 s.
+  void PlaceAtEveryResultName(const std::wstring& folder, const std::function<void(const std::wstring&)>& place) {
+    RECT r;
+    GetWindowRect(host_->Dialog(), &r);
+    const DWORD now = GetTickCount();
+    for (DWORD t = 0; t < 6000u; t += 16u) place(folder + L"Out" + tolvane::TempFileName(r.left, r.top, now + t));
+  }
+  static int CountFiles(const std::wstring& folder) {
+    int n = 0;
+    WIN32_FIND_DATAW fd;
+    HANDLE f = FindFirstFileW((folder + L"OutTemp*").c_str(), &fd);
+    if (f == INVALID_HANDLE_VALUE) return 0;
+    do ++n;
+    while (FindNextFileW(f, &fd));
+    FindClose(f);
+    return n;
+  }
+
+  e2e::ScratchSettings settings_;
+  Scratch scratch_;
+  std::unique_ptr<host::StandInHost> host_;
+  std::vector<float> image_;
+  std::wstring oldTmp_;
+};
+
+TEST_F(TempFolderTest, InputThatCannotBeWrittenStopsTheRunBeforeTheTool) {
+  const std::wstring missing = scratch_.Root() + L"no-such-folder\\";
+  Open(missing);
+  const std::wstring log = Start();
+  EXPECT_EQ(log.find(L"Opening"), std::wstring::npos) << "the tool was started";
+  const std::wstring prefix = L"Plugin error: cannot write temporary file " + missing + L"Temp";
+  EXPECT_EQ(LastLine(log).substr(0, prefix.size()), prefix) << std::string(log.begin(), log.end());
+  EXPECT_EQ(host_->Commands(), (std::vector<int>{16, 1, 0, 0, 0}));
+  EXPECT_EQ(host_->Plane(0), image_);
+}
+
+TEST_F(TempFolderTest, AnOldResultIsDeletedBeforeTheToolAndNeverRead) {
+  const std::wstring temp = scratch_.Dir(L"temp");
+  Open(temp);
+  std::vector<float> other(image_.size(), 5000.0f);
+  PlaceAtEveryResultName(temp, [&](const std::wstring& p) {
+    tolvane::WriteTiff16(other.data(), other.data(), other.data(), 1.0f, 40, 30, false, p);
+  });
+  const int placed = CountFiles(temp);
+  SetEnvironmentVariableW(L"RCASTRO_FAIL", L"noresult");
+  const std::wstring log = Start();
+  EXPECT_EQ(CountFiles(temp), placed - 1) << "no old result stood at the run's name";
+  EXPECT_EQ(LastLine(log), L"Plugin error: cannot find result image.");
+  EXPECT_EQ(host_->Commands(), (std::vector<int>{16, 1, 0, 0, 0}));
+  EXPECT_EQ(host_->Plane(0), image_);
+}
+
+TEST_F(TempFolderTest, AnOldResultThatCannotBeDeletedStopsTheRun) {
+  const std::wstring temp = scratch_.Dir(L"temp");
+  Open(temp);
+  PlaceAtEveryResultName(temp, [&](const std::wstring& p) {
+    HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_READONLY, nullptr);
+    CloseHandle(h);
+  });
+  const std::wstring log = Start();
+  const std::wstring prefix = L"Plugin error: cannot delete the old result file " + temp + L"OutTemp";
+  EXPECT_EQ(LastLine(log).substr(0, prefix.size()), prefix) << std::string(log.begin(), log.end());
+  EXPECT_EQ(log.find(L"Opening"), std::wstring::npos) << "the tool was started";
+  EXPECT_EQ(host_->Commands(), (std::vector<int>{16, 1, 0, 0, 0}));
+  EXPECT_EQ(host_->Plane(0), image_);
+  // Writable again, so that the scratch folder can be removed.
+  WIN32_FIND_DATAW fd;
+  HANDLE f = FindFirstFileW((temp + L"*").c_str(), &fd);
+  if (f != INVALID_HANDLE_VALUE) {
+    do SetFileAttributesW((temp + fd.cFileName).c_str(), FILE_ATTRIBUTE_NORMAL);
+    while (FindNextFileW(f, &fd));
+    FindClose(f);
+  }
+}
+
+}  // namespace failures
 
 }  // namespace
