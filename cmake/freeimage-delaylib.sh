@@ -8,13 +8,12 @@ def="$out.def"
 {
   echo "LIBRARY $dll"
   echo "EXPORTS"
-  # x86-64: __imp_FreeImage_LoadU; i686: __imp__FreeImage_LoadU@12 (the C underscore dropped here).
-  "$triple-nm" -g "$importlib" | sed -n 's/^[0-9a-fA-F]* I __imp_//p' |
-    if [ "$triple" = i686-w64-mingw32 ]; then sed 's/^_//'; else cat; fi | sort -u
+  # x86-64: __imp_FreeImage_LoadU, imported by that name. i686:
+  # __imp__FreeImage_LoadU@12, imported by Microsoft's decorated name
+  # _FreeImage_LoadU@12 as the official DLL exports it; "==" names the import
+  # (dlltool's --add-stdcall-underscore leaves a delay-load library with
+  # undecorated names that GetProcAddress cannot find).
+  "$triple-nm" -g "$importlib" | sed -n 's/^[0-9a-fA-F]* I __imp_//p' | sort -u |
+    if [ "$triple" = i686-w64-mingw32 ]; then sed 's/^_\(.*\)$/\1 == _\1/'; else cat; fi
 } > "$def"
-if [ "$triple" = i686-w64-mingw32 ]; then
-  # The import names keep Microsoft's decoration (_FreeImage_LoadU@12), as the official DLL exports them.
-  "$triple-dlltool" -d "$def" -D "$dll" --output-delaylib "$out" --add-stdcall-underscore
-else
-  "$triple-dlltool" -d "$def" -D "$dll" --output-delaylib "$out"
-fi
+"$triple-dlltool" -d "$def" -D "$dll" --output-delaylib "$out"
