@@ -1,6 +1,7 @@
 // TBiButton, the spin pair of the numeric edit (declared in bispin.h).
 #include "controls/bispin.h"
 #include "controls/drawing.h"
+#include "controls/painters.h"
 
 namespace tolvane {
 namespace {
@@ -164,9 +165,9 @@ void TBiButton::PaintArrow(int cx, int cy, bool left, bool pressed) {
   ArrowShades(pressed, Dimmed, shade);
   tk::TCanvas* c = Canvas();
   if (left)
-    for (const ArrowPixel& p : kLeftArrow) c->SetPixel(cx + p.dx, cy + p.dy, shade[p.shade]);
+    for (const ArrowPixel& p : kLeftArrow) SetArtPixel(c, cx, cy, p.dx, p.dy, shade[p.shade], PixelsPerInch());
   else
-    for (const ArrowPixel& p : kRightArrow) c->SetPixel(cx + p.dx, cy + p.dy, shade[p.shade]);
+    for (const ArrowPixel& p : kRightArrow) SetArtPixel(c, cx, cy, p.dx, p.dy, shade[p.shade], PixelsPerInch());
 }
 
 void TBiButton::Paint() {

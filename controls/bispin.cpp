@@ -1,4 +1,5 @@
 #include "controls/bispin.h"
+#include "toolkit/scaling.h"
 
 #include <charconv>
 #include <cmath>
@@ -225,7 +226,8 @@ int TNumEdit::MinHeight() const {
   tk::TCanvas* c = probe.Canvas();
   c->Font = Font();
   int h = c->TextHeight(L"0");
-  c->Font = tk::TFont{};  // the screen's default font
+  c->Font = tk::TFont{};  // the screen's default font, at this screen's DPI
+  c->Font.Height = tk::ScaleFontHeight(c->Font.Height, PixelsPerInch(), tk::kDesignPixelsPerInch);
   int hs = c->TextHeight(L"0");
   return h + (h < hs ? h : hs) / 4 + 4 * platform::SystemMetric(SM_CYBORDER) + 2;
 }
@@ -250,14 +252,16 @@ void TNumEdit::Resized() {
     return;
   }
   // The edit always has the 3-D client edge (see TCustomEdit::CreateParams).
-  if (spin_) spin_->SetBounds(Width() - kSpinWidth - 2 * kBorder3D, 0, kSpinWidth, Height() - 2 * kBorder3D);
+  // The client edge keeps its 2 pixels at every DPI, as Windows draws it.
+  const int spinWidth = ScaleValue(kSpinWidth);
+  if (spin_) spin_->SetBounds(Width() - spinWidth - 2 * kBorder3D, 0, spinWidth, Height() - 2 * kBorder3D);
   UpdateTextRect();
 }
 
 void TNumEdit::UpdateTextRect() {
   // Laid out as the Win32 RECT: four 32-bit integers.
   static_assert(sizeof(tk::TRect) == 4 * sizeof(int32_t), "TRect must match RECT");
-  textRect_ = tk::TRect{0, 0, ClientWidth() - 26, ClientHeight() + 1};
+  textRect_ = tk::TRect{0, 0, ClientWidth() - ScaleValue(26), ClientHeight() + 1};
   Perform(EM_SETRECTNP, 0, reinterpret_cast<intptr_t>(&textRect_));
 }
 

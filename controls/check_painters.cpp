@@ -1,4 +1,5 @@
 // The check-box square, the radio-button octagon and the focus rectangle.
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/rounding.h"
@@ -30,7 +31,9 @@ void DrawCheckBox(TCanvas* c, int l, int t, int r, int b, bool checked, bool ena
   c->Pen.Color = enabled ? tk::clWindowText : tk::clBtnShadow;
   c->Pen.Width = 1;
   for (int k = 2; k <= 4; ++k) DrawCheckStroke(c, box.Left, box.Right, box.Bottom - k);
-  if (box.Width() > 14) DrawCheckStroke(c, box.Left, box.Right, box.Bottom - 5);
+  // Boxes of denser screens get a mark as much thicker as they are larger.
+  int extra = box.Width() > 14 ? 1 + std::max(0, (box.Width() - 15) / 4) : 0;
+  for (int k = 5; k < 5 + extra; ++k) DrawCheckStroke(c, box.Left, box.Right, box.Bottom - k);
 }
 
 void DrawCheckStroke(TCanvas* c, int l, int r, int y) {

@@ -20,10 +20,11 @@ TMyCheckControl::TMyCheckControl(tk::TComponent* owner) : tk::TCustomControl(own
 
 TMyCheckControl::Box TMyCheckControl::BoxGeometry() const {
   const int H = Height();
-  int mx = platform::SystemMetric(SM_CXMENUCHECK), my = platform::SystemMetric(SM_CYMENUCHECK);
-  int b = std::max(my, 15), c;
+  const int dpi = PixelsPerInch(), least = ScaleValue(15);
+  int mx = platform::SystemMetricForDpi(SM_CXMENUCHECK, dpi), my = platform::SystemMetricForDpi(SM_CYMENUCHECK, dpi);
+  int b = std::max(my, least), c;
   if (H - 1 < b) b = c = H - 1;
-  else c = std::max(mx, 15);
+  else c = std::max(mx, least);
   return {(H - b) / 2 + 1, b, c};
 }
 

@@ -66,4 +66,13 @@ void DrawOctagonVertices(TCanvas* c, int x, int y, int side, int cut, TColor col
 // (drawing it twice removes it).
 void DrawFocusRect(TCanvas* c, const TRect& r);
 
+// Pixel art designed at 96 DPI, drawn for a screen of ppi dots per inch: the
+// art pixel (dx, dy) from the origin (ox, oy) fills the block between its
+// scaled edges, so the art keeps its shape and stays crisp. One pixel at 96.
+void SetArtPixel(TCanvas* c, int ox, int oy, int dx, int dy, TColor colour, int ppi);
+// A glyph bitmap drawn the same way, skipping its transparent colour.
+void DrawGlyphScaled(TCanvas* c, int x, int y, const tk::TBitmap& glyph, int ppi);
+// Size of a glyph of n pixels at ppi.
+int ArtSize(int n, int ppi);
+
 }  // namespace tolvane

@@ -7,6 +7,7 @@
 #include "platform/rounding.h"
 #include "controls/drawing.h"
 #include "controls/glyphs.h"
+#include "controls/painters.h"
 
 namespace tolvane {
 
@@ -83,20 +84,26 @@ void TMXTrack::SetBarColor(tk::TColor c) {
   if (Visible()) Invalidate();
 }
 
-int TMXTrack::GrooveOffset() const { return std::max((Across() - 9) / 2, 0); }
+// The knob is 9 pixels at 96 DPI and scales with the screen; its centre
+// runs from `lead` to Length() - (knob - lead).
+int TMXTrack::KnobSize() const { return ArtSize(9, PixelsPerInch()); }
+
+int TMXTrack::GrooveOffset() const { return std::max((Across() - KnobSize()) / 2, 0); }
 
 // Products in 64 bits so wide ranges cannot overflow; the quotient in double.
 int TMXTrack::ValueToPos(int v) const {
-  int64_t num = (int64_t(v) - minValue_) * std::max(Length() - 9, 1);
+  const int knob = KnobSize(), lead = knob / 2;
+  int64_t num = (int64_t(v) - minValue_) * std::max(Length() - knob, 1);
   int64_t den = std::max<int64_t>(int64_t(maxValue_) - minValue_, 1);
-  double p = RoundHalfEven(double(num) / double(den)) + 4;
-  p = std::max(p, 4.0);
-  return int(std::min(p, double(Length() - 5)));
+  double p = RoundHalfEven(double(num) / double(den)) + lead;
+  p = std::max(p, double(lead));
+  return int(std::min(p, double(Length() - (knob - lead))));
 }
 
 int TMXTrack::PosToValue(int p) const {
-  int64_t num = (int64_t(p) - 4) * std::max<int64_t>(int64_t(maxValue_) - minValue_, 1);
-  double v = minValue_ + RoundHalfEven(double(num) / double(std::max(Length() - 9, 1)));
+  const int knob = KnobSize(), lead = knob / 2;
+  int64_t num = (int64_t(p) - lead) * std::max<int64_t>(int64_t(maxValue_) - minValue_, 1);
+  double v = minValue_ + RoundHalfEven(double(num) / double(std::max(Length() - knob, 1)));
   v = std::max(v, double(minValue_));
   return int(std::min(v, double(maxValue_)));
 }
@@ -119,7 +126,7 @@ void TMXTrack::MouseDown(tk::TMouseButton b, tk::TShiftState s, int x, int y) {
   if (vertical_) std::swap(x, y);
   int k = ValueToPos(value_);
   grabOffset_ = x - k;
-  dragging_ = std::abs(x - k) < 5;
+  dragging_ = std::abs(x - k) < ArtSize(5, PixelsPerInch());
   if (dragging_) return;
   StepBy(k < x ? increment_ : -increment_);
   Changed();
@@ -181,39 +188,43 @@ void TMXTrack::Paint() {
   auto moveTo = [&](int a, int b) { vertical_ ? c->MoveTo(b, a) : c->MoveTo(a, b); };
   auto lineTo = [&](int a, int b) { vertical_ ? c->LineTo(b, a) : c->LineTo(a, b); };
   auto drawKnob = [&]() {
-    int a = ValueToPos(value_) - 4, g = GrooveOffset();
-    vertical_ ? c->Draw(g, a, knob_) : c->Draw(a, g, knob_);
+    int a = ValueToPos(value_) - KnobSize() / 2, g = GrooveOffset();
+    vertical_ ? DrawGlyphScaled(c, g, a, knob_, PixelsPerInch()) : DrawGlyphScaled(c, a, g, knob_, PixelsPerInch());
   };
   const int W = Length(), H = Across(), g = GrooveOffset();
+  // Rows of the groove, designed at 96 DPI; its lines stay one pixel thick.
+  const int ppi = PixelsPerInch();
+  const int r2 = ArtSize(2, ppi), r3 = ArtSize(3, ppi), r5 = ArtSize(5, ppi), r6 = ArtSize(6, ppi);
+  const int r7 = ArtSize(7, ppi), r9 = ArtSize(9, ppi);
   const tk::TColor F = SysColor(tk::clBtnFace);
   const tk::TColor e = Focused() ? 0x101010 : 0;
 
-  fill(1, g + 3, W - 1, g + 6, barColor_);
+  fill(1, g + r3, W - 1, g + r6, barColor_);
   if (dragMoved_) drawKnob();
   c->Pen.Width = 1;
   c->Pen.Color = ColorSub(F, 0x808080 + e);
-  moveTo(0, g + 5);
-  lineTo(0, g + 2);
-  lineTo(W, g + 2);
+  moveTo(0, g + r5);
+  lineTo(0, g + r2);
+  lineTo(W, g + r2);
   c->Pen.Color = ColorSub(F, 0x303030 + e);
-  moveTo(0, g + 6);
-  lineTo(W - 1, g + 6);
-  lineTo(W - 1, g + 2);
+  moveTo(0, g + r6);
+  lineTo(W - 1, g + r6);
+  lineTo(W - 1, g + r2);
   if (dragMoved_) {
-    fill(0, g, W, g + 2, F);
-    fill(0, g + 7, W, g + 9, F);
+    fill(0, g, W, g + r2, F);
+    fill(0, g + r7, W, g + r9, F);
   } else {
-    fill(0, 0, W, g + 2, F);
-    fill(0, g + 7, W, H, F);
+    fill(0, 0, W, g + r2, F);
+    fill(0, g + r7, W, H, F);
   }
   if (!dragMoved_ && marks_ > 1) {
     c->Pen.Color = tk::clBtnShadow;
     int d = ValueToPos(minValue_), m = ValueToPos(maxValue_);
     double s = double(m - d + 1) / marks_;
-    int y0 = flipMarks_ ? g + 12 : g;
+    int y0 = flipMarks_ ? g + ArtSize(12, ppi) : g;
     auto tick = [&](double x) {
-      moveTo(int(std::trunc(x)), y0 - 1);
-      lineTo(int(std::trunc(x)), y0 - 4);
+      moveTo(int(std::trunc(x)), y0 - ArtSize(1, ppi));
+      lineTo(int(std::trunc(x)), y0 - ArtSize(4, ppi));
     };
     if (s >= 2) {
       for (double x = d; x < m; x += s) tick(x);

@@ -33,6 +33,8 @@ class TMXTrack : public tk::TCustomControl {
 
   // Geometry along the bar (x for a horizontal bar, y for a vertical one).
   int GrooveOffset() const;
+  // The knob's side in pixels: 9 at 96 DPI.
+  int KnobSize() const;
   int ValueToPos(int v) const;
   int PosToValue(int p) const;
   void StepBy(int d);

@@ -201,7 +201,8 @@ void TXMButton::Paint() {
   TRect textRect = client;
   if (kind_ != TBitmapKind::bkNone && !bitmap_.Empty()) {
     if (AdaptButtonGlyph(bitmap_, iconName_, FaceKeyColor)) readapted_ = true;
-    int gw = bitmap_.Width(), gh = bitmap_.Height();
+    const int ppi = PixelsPerInch();
+    int gw = ArtSize(bitmap_.Width(), ppi), gh = ArtSize(bitmap_.Height(), ppi);
     int x, y;
     if (!Caption().empty()) {  // the glyph sits in a square at the left edge
       x = (h - gw) / 2 + offX_ + 1;
@@ -215,13 +216,13 @@ void TXMButton::Paint() {
       ++y;
     }
     if (enabled) {
-      c->Draw(x, y, bitmap_);
+      DrawGlyphScaled(c, x, y, bitmap_, ppi);
     } else {
       if (disabled_.Empty() || readapted_) {
         MakeDisabledGlyph(disabled_, bitmap_);
         readapted_ = false;
       }
-      c->Draw(x, y, disabled_);
+      DrawGlyphScaled(c, x, y, disabled_, ppi);
     }
     textRect.Left += gw + 2;
   }

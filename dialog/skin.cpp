@@ -7,6 +7,7 @@
 #include "controls/checkbox.h"
 #include "controls/speedbutton.h"
 #include "controls/xmbutton.h"
+#include "toolkit/scaling.h"
 
 namespace tolvane {
 namespace skin {
@@ -121,7 +122,7 @@ void PaintPageControl(tk::TCanvas& c, int width, int height, const std::vector<t
   Line(c, 0, y0, 3, y0);
 }
 
-void PaintComboOverlay(tk::TCanvas& c, int width, int height, int thumb, bool leftToRight) {
+void PaintComboOverlay(tk::TCanvas& c, int width, int height, int thumb, bool leftToRight, int ppi) {
   const TColor face = SysColor(tk::clBtnFace);
   c.Brush.Style = tk::TBrushStyle::bsSolid;
   c.Brush.Color = SysColor(tk::clBtnShadow);
@@ -134,9 +135,18 @@ void PaintComboOverlay(tk::TCanvas& c, int width, int height, int thumb, bool le
   // A small down arrow, filled by the strokes of its own outline.
   c.Pen.Color = ColorSubGray(face, 144);
   const int cx = (2 * width - thumb - 3) / 2;
-  const int cy = height / 2 + 2;
-  c.Polyline({{cx, cy}, {cx + 3, cy - 3}, {cx - 3, cy - 3}, {cx, cy}, {cx - 2, cy - 2}, {cx + 2, cy - 2},
-              {cx - 1, cy}});
+  const int arm = tk::MulDivRound(3, ppi, tk::kDesignPixelsPerInch);
+  const int cy = height / 2 + arm / 2 + 1;
+  if (arm == 3) {
+    c.Polyline({{cx, cy}, {cx + 3, cy - 3}, {cx - 3, cy - 3}, {cx, cy}, {cx - 2, cy - 2}, {cx + 2, cy - 2},
+                {cx - 1, cy}});
+    return;
+  }
+  // On denser screens the same triangle, row by row, point down.
+  for (int k = 0; k <= arm; ++k) {
+    c.MoveTo(cx - k, cy - k);
+    c.LineTo(cx + k + 1, cy - k);
+  }
 }
 
 EditFrames EditFrameColors(TColor face) {

@@ -50,7 +50,7 @@ void PaintPageControl(tk::TCanvas& c, int width, int height, const std::vector<t
 // Drawn over a drop-down list's standard picture (client area width x height):
 // two frames, the button area (thumb = the system's thumb width) and the arrow.
 // Without leftToRight only the frames are drawn.
-void PaintComboOverlay(tk::TCanvas& c, int width, int height, int thumb, bool leftToRight = true);
+void PaintComboOverlay(tk::TCanvas& c, int width, int height, int thumb, bool leftToRight = true, int ppi = 96);
 
 // The two 1-pixel frames of an edit-like control's window rectangle.
 struct EditFrames {

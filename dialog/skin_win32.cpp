@@ -67,7 +67,8 @@ void PaintOverCombo(tk::TControl& c) {
   BitBlt(mem, 0, 0, w, ht, dc, 0, 0, SRCCOPY);
   GdiFlush();
   // The toolkit lays every control out left to right: the button is on the right.
-  PaintComboOverlay(*buffer.Canvas(), w, ht, platform::SystemMetric(SM_CXHTHUMB), true);
+  const int ppi = c.PixelsPerInch();
+  PaintComboOverlay(*buffer.Canvas(), w, ht, platform::SystemMetricForDpi(SM_CXHTHUMB, ppi), true, ppi);
   BitBlt(dc, 0, 0, w, ht, mem, 0, 0, SRCCOPY);
   ReleaseDC(h, dc);
 }

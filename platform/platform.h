@@ -34,6 +34,9 @@ void SetSysColor(int index, uint32_t colour);
 void UseLightColors();
 void UseDarkColors();
 int SystemMetric(int index);
+// The metric for a window of the given DPI (GetSystemMetricsForDpi where
+// Windows has it; before that, windows only ever had the thread's own DPI).
+int SystemMetricForDpi(int index, int dpi);
 
 // Windows build number from RtlGetVersion looked up by name; 0 when unavailable.
 uint32_t QueryWindowsBuild();

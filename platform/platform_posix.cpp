@@ -101,6 +101,13 @@ int SystemMetric(int index) {
   }
 }
 
+// As Windows does: borders and edges keep their pixels, sizes scale (halves up).
+int SystemMetricForDpi(int index, int dpi) {
+  int v = SystemMetric(index);
+  if (index == 5 || index == 6 || index == 45 || index == 46 || dpi <= 0) return v;
+  return (v * dpi + 48) / 96;
+}
+
 uint32_t QueryWindowsBuild() { return 0; }
 
 namespace {

@@ -65,6 +65,15 @@ void UseDarkColors() {}
 
 int SystemMetric(int index) { return GetSystemMetrics(index); }
 
+int SystemMetricForDpi(int index, int dpi) {
+  using ForDpi = int(WINAPI*)(int, UINT);
+  static const ForDpi forDpi = [] {
+    HMODULE u = GetModuleHandleW(L"user32.dll");
+    return u ? reinterpret_cast<ForDpi>(reinterpret_cast<void*>(GetProcAddress(u, "GetSystemMetricsForDpi"))) : nullptr;
+  }();
+  return forDpi && dpi > 0 ? forDpi(index, UINT(dpi)) : GetSystemMetrics(index);
+}
+
 uint32_t QueryWindowsBuild() {
   using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");

@@ -23,6 +23,8 @@ void SetBounds(TControl* c);
 void SetVisible(TControl* c);
 void SetEnabled(TControl* c);
 void SetText(TControl* c);
+// A new font face or size for a native control.
+void SetFont(TControl* c);
 void Invalidate(TControl* c);
 void UpdateNow(TControl* c);  // paints pending invalid parts at once
 intptr_t Send(TControl* c, unsigned msg, uintptr_t w, intptr_t l);

@@ -25,6 +25,7 @@ void SetBounds(TControl*) {}
 void SetVisible(TControl*) {}
 void SetEnabled(TControl*) {}
 void SetText(TControl*) {}
+void SetFont(TControl*) {}
 void Invalidate(TControl*) {}
 void UpdateNow(TControl*) {}
 intptr_t Send(TControl*, unsigned, uintptr_t, intptr_t) { return 0; }

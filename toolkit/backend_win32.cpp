@@ -10,6 +10,7 @@
 #include "toolkit/backend.h"
 #include "toolkit/classes.h"
 #include "toolkit/forms.h"
+#include "toolkit/scaling.h"
 #include "toolkit/stdctrls.h"
 
 #include "platform/win32.h"
@@ -141,6 +142,92 @@ Registry& Reg() {
 }
 
 HWND H(const TControl* c) { return static_cast<HWND>(c->Handle()); }
+
+// The DPI functions of newer Windows versions, looked up once; each may be
+// missing (Windows 7 and 8 have none of them), and then the fall-backs answer.
+struct DpiFunctions {
+  UINT(WINAPI* forWindow)(HWND) = nullptr;
+  UINT(WINAPI* forSystem)() = nullptr;
+  BOOL(WINAPI* adjustForDpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
+  DpiFunctions() {
+    if (HMODULE u = GetModuleHandleW(L"user32.dll")) {
+      forWindow = reinterpret_cast<decltype(forWindow)>(reinterpret_cast<void*>(GetProcAddress(u, "GetDpiForWindow")));
+      forSystem = reinterpret_cast<decltype(forSystem)>(reinterpret_cast<void*>(GetProcAddress(u, "GetDpiForSystem")));
+      adjustForDpi = reinterpret_cast<decltype(adjustForDpi)>(
+          reinterpret_cast<void*>(GetProcAddress(u, "AdjustWindowRectExForDpi")));
+    }
+  }
+};
+
+const DpiFunctions& Dpi() {
+  static DpiFunctions f;
+  return f;
+}
+
+// The DPI Windows gives the window: the monitor's for a per-monitor aware
+// window, the system's for a system-aware one, 96 for an unaware one (which
+// Windows then scales itself).
+int WindowDpi(HWND h) {
+  if (Dpi().forWindow && h)
+    if (UINT d = Dpi().forWindow(h)) return int(d);
+  if (Dpi().forSystem)
+    if (UINT d = Dpi().forSystem()) return int(d);
+  HDC dc = GetDC(nullptr);
+  int d = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 0;
+  if (dc) ReleaseDC(nullptr, dc);
+  return d > 0 ? d : kDesignPixelsPerInch;
+}
+
+// Outer size of a form whose client area is the form's client size.
+SIZE FormWindowSize(TForm* f, DWORD style, DWORD ex) {
+  RECT r{0, 0, f->ClientWidth(), f->ClientHeight()};
+  if (!(Dpi().adjustForDpi && Dpi().adjustForDpi(&r, style, FALSE, ex, UINT(f->PixelsPerInch()))))
+    AdjustWindowRectEx(&r, style, FALSE, ex);
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+// Work area of the monitor that shows the host's window (or the form's).
+TRect WorkAreaFor(HWND owner, HWND self) {
+  HMONITOR m = MonitorFromWindow(owner ? owner : self, MONITOR_DEFAULTTONEAREST);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (m && GetMonitorInfoW(m, &mi))
+    return {int(mi.rcWork.left), int(mi.rcWork.top), int(mi.rcWork.right), int(mi.rcWork.bottom)};
+  return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+// Puts the form at `at` with its client size. The frame's size is asked of
+// Windows for the form's DPI, then checked against the window: a frame that
+// does not follow the DPI (a per-monitor window of the first kind, Wine)
+// would otherwise take its difference from the client area.
+void PlaceForm(TForm* f, HWND h, POINT at) {
+  SIZE size = FormWindowSize(f, DWORD(GetWindowLongPtrW(h, GWL_STYLE)), DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE)));
+  SetWindowPos(h, nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT c;
+  GetClientRect(h, &c);
+  int dx = f->ClientWidth() - c.right, dy = f->ClientHeight() - c.bottom;
+  if (dx || dy)
+    SetWindowPos(h, nullptr, 0, 0, size.cx + dx, size.cy + dy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+}
+
+// Lays the form out for its window's DPI and puts it at its place.
+void FitFormToDpi(TForm* f, HWND h) {
+  RECT now;
+  GetWindowRect(h, &now);
+  f->UpdateBounds_(now.left, now.top, f->Width(), f->Height());
+  f->ScaleForPixelsPerInch(WindowDpi(h));
+  DWORD style = DWORD(GetWindowLongPtrW(h, GWL_STYLE)), ex = DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE));
+  SIZE size = FormWindowSize(f, style, ex);
+  POINT at{now.left, now.top};
+  if (f->CenterOnScreen) {
+    TPoint p = CenterInArea(WorkAreaFor(GetWindow(h, GW_OWNER), h), int(size.cx), int(size.cy));
+    at = {p.X, p.Y};
+  }
+  PlaceForm(f, h, at);
+}
+
+// Room below a drop-down list's edit part for its list, in the list's pixels.
+int ComboDropRoom(const TControl* c) { return c->ScaleValue(200); }
 
 TControl* ObjectOf(HWND h) { return h ? static_cast<TControl*>(GetPropW(h, kObjProp)) : nullptr; }
 
@@ -369,6 +456,17 @@ LRESULT HandleControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
         f->UpdateBounds_(r.left, r.top, f->Width(), f->Height());
       }
       break;
+    case 0x02E0:  // WM_DPICHANGED: the form moved to a screen of another DPI
+      if (auto* f = dynamic_cast<TForm*>(c)) {
+        f->ScaleForPixelsPerInch(LOWORD(w));
+        // Windows suggests where the window goes; the size follows our own layout.
+        RECT now;
+        GetWindowRect(h, &now);
+        auto* at = reinterpret_cast<const RECT*>(l);
+        PlaceForm(f, h, at ? POINT{at->left, at->top} : POINT{now.left, now.top});
+        return 0;
+      }
+      break;
     case WM_CLOSE:
       if (auto* f = dynamic_cast<TForm*>(c)) {
         f->Close();
@@ -434,13 +532,13 @@ void CreateWindowFor(TControl* c) {
     parent = static_cast<HWND>(Application().Handle);
     style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
     ex = WS_EX_CONTROLPARENT | (f->DialogBorder ? WS_EX_DLGMODALFRAME : 0) | (f->StayOnTop ? WS_EX_TOPMOST : 0);
-    RECT r{0, 0, f->ClientWidth(), f->ClientHeight()};
-    AdjustWindowRectEx(&r, style, FALSE, ex);
-    w = r.right - r.left;
-    h = r.bottom - r.top;
+    SIZE size = FormWindowSize(f, style, ex);
+    w = size.cx;
+    h = size.cy;
     if (f->CenterOnScreen) {
-      x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
-      y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
+      TPoint p = CenterInArea(WorkAreaFor(parent, nullptr), w, h);
+      x = p.X;
+      y = p.Y;
     }
   } else {
     if (!c->Parent() || !c->Parent()->HandleAllocated()) return;
@@ -448,7 +546,7 @@ void CreateWindowFor(TControl* c) {
     style |= WS_CHILD;
     if (c->Visible()) style |= WS_VISIBLE;
     id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(Reg().nextId++));
-    if (IsCombo(c)) h += 200;  // the drop-down list's room
+    if (IsCombo(c)) h += ComboDropRoom(c);
   }
   if (!c->Enabled()) style |= WS_DISABLED;
   HWND hwnd = CreateWindowExW(ex, cls, c->GetText().c_str(), style, x, y, w, h, parent, id,
@@ -463,6 +561,8 @@ void CreateWindowFor(TControl* c) {
   c->SetHandle_(hwnd);
   if (auto* f = dynamic_cast<TForm*>(c)) Reg().forms.insert(f);
   if (auto* f = dynamic_cast<TForm*>(c)) {
+    // Before the children exist, so that they are made at their scaled bounds.
+    FitFormToDpi(f, hwnd);
     RECT r;
     GetWindowRect(hwnd, &r);
     f->UpdateBounds_(r.left, r.top, f->Width(), f->Height());
@@ -482,12 +582,11 @@ void DestroyWindowFor(TControl* c) {
 void SetBounds(TControl* c) {
   HWND h = H(c);
   if (auto* f = dynamic_cast<TForm*>(c)) {
-    RECT r{0, 0, f->ClientWidth(), f->ClientHeight()};
-    AdjustWindowRectEx(&r, DWORD(GetWindowLongPtrW(h, GWL_STYLE)), FALSE, DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE)));
-    SetWindowPos(h, nullptr, f->Left(), f->Top(), r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SIZE size = FormWindowSize(f, DWORD(GetWindowLongPtrW(h, GWL_STYLE)), DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE)));
+    SetWindowPos(h, nullptr, f->Left(), f->Top(), size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     return;
   }
-  int extra = IsCombo(c) ? 200 : 0;
+  int extra = IsCombo(c) ? ComboDropRoom(c) : 0;
   MoveWindow(h, c->Left(), c->Top(), c->Width(), c->Height() + extra, TRUE);
 }
 
@@ -498,6 +597,12 @@ void SetVisible(TControl* c) {
 
 void SetEnabled(TControl* c) { EnableWindow(H(c), c->Enabled()); }
 void SetText(TControl* c) { SetWindowTextW(H(c), c->GetText().c_str()); }
+
+void SetFont(TControl* c) {
+  HWND h = H(c);
+  if (GetPropW(h, kProcProp))  // native controls draw their own text
+    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(Reg().Font(c->Font())), TRUE);
+}
 void Invalidate(TControl* c) { InvalidateRect(H(c), nullptr, !c->IsPainted()); }
 void UpdateNow(TControl* c) { UpdateWindow(H(c)); }
 intptr_t Send(TControl* c, unsigned msg, uintptr_t w, intptr_t l) { return SendMessageW(H(c), msg, w, l); }

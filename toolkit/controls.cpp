@@ -4,6 +4,7 @@
 
 #include "toolkit/backend.h"
 #include "toolkit/forms.h"
+#include "toolkit/scaling.h"
 
 namespace tk {
 
@@ -55,6 +56,23 @@ void TControl::UpdateBounds_(int l, int t, int w, int h) {
   left_ = l; top_ = t; width_ = w; height_ = h;
   if (sized) Resized();
 }
+
+void TControl::ChangeScale(int m, int d) {
+  // Font first: a control that sizes itself to its text (a numeric edit's
+  // minimum height) must see the new font when its bounds change.
+  TFont f = font_;
+  f.Height = ScaleFontHeight(f.Height, m, d);
+  SetFont(f);
+  TRect r = ScaleBounds(left_, top_, width_, height_, m, d);
+  SetBounds(r.Left, r.Top, r.Width(), r.Height());
+}
+
+int TControl::PixelsPerInch() const {
+  const TForm* f = ParentForm();
+  return f ? f->PixelsPerInch() : kDesignPixelsPerInch;
+}
+
+int TControl::ScaleValue(int v) const { return MulDivRound(v, PixelsPerInch(), kDesignPixelsPerInch); }
 
 TPoint TControl::ClientToScreen(TPoint p) const {
   if (handle_) return backend::ClientToScreen(this, p);
@@ -113,7 +131,9 @@ void TControl::SetColor(TColor c) {
 
 void TControl::SetFont(const TFont& f) {
   if (f == font_) return;
+  bool resized = f.Height != font_.Height || f.Name != font_.Name || f.Style != font_.Style;
   font_ = f;
+  if (handle_ && resized) backend::SetFont(this);
   FontChanged();
 }
 
@@ -283,6 +303,13 @@ void TWinControl::HandleNeeded() {
     if (auto* w = dynamic_cast<TWinControl*>(c)) w->HandleNeeded();
     else if (!c->HandleAllocated()) backend::CreateWindowFor(c);
   }
+}
+
+void TWinControl::ChangeScale(int m, int d) {
+  // Children first: a control that places its own parts when resized (a
+  // numeric edit's spin pair, a page control's sheets) then has the last word.
+  for (TControl* c : controls_) c->ChangeScale(m, d);
+  TControl::ChangeScale(m, d);
 }
 
 void TWinControl::DestroyHandle() {

@@ -61,6 +61,14 @@ class TControl : public TComponent {
   virtual TRect ClientRect() const { return {0, 0, width_, height_}; }
   TPoint ClientToScreen(TPoint p) const;
 
+  // Multiplies bounds (through their edges) and font height by m / d, as a
+  // form does when it is shown on a screen of another DPI.
+  virtual void ChangeScale(int m, int d);
+  // Dots per inch of the form the control sits on; 96 without a form.
+  int PixelsPerInch() const;
+  // A size designed at 96 DPI, in this control's pixels.
+  int ScaleValue(int v) const;
+
   TWinControl* Parent() const { return parent_; }
   virtual void SetParent(TWinControl* parent);
   TForm* ParentForm() const;
@@ -206,6 +214,7 @@ class TWinControl : public TControl {
   // Creates the window of this control and of every child (back end).
   void HandleNeeded();
   void DestroyHandle();
+  void ChangeScale(int m, int d) override;  // children too
 
   std::vector<TControl*> tabOrder_;  // children in tab order (windowed ones)
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/backend.h"
+#include "toolkit/scaling.h"
 
 namespace tk {
 
@@ -18,6 +19,32 @@ void TForm::SetClientSize(int w, int h) {
   clientW_ = w;
   clientH_ = h;
   SetBounds(Left(), Top(), w, h);  // the back end adds the frame when it makes the window
+}
+
+void TForm::ScaleForPixelsPerInch(int dpi) {
+  if (dpi <= 0 || dpi == ppi_) return;
+  // Through the designed 96 DPI: scaling up from there and back down is
+  // exact, so a form moved between screens never drifts by a rounding.
+  // The DPI is set first, so that controls laying out their parts see it.
+  if (ppi_ != kDesignPixelsPerInch) {
+    int old = ppi_;
+    ppi_ = kDesignPixelsPerInch;
+    ChangeScale(kDesignPixelsPerInch, old);
+  }
+  if (dpi != kDesignPixelsPerInch) {
+    ppi_ = dpi;
+    ChangeScale(dpi, kDesignPixelsPerInch);
+  }
+  Invalidate();
+}
+
+void TForm::ChangeScale(int m, int d) {
+  // The form keeps its place; only its client size, font and children scale.
+  SetClientSize(MulDivRound(clientW_, m, d), MulDivRound(clientH_, m, d));
+  TFont f = Font();
+  f.Height = ScaleFontHeight(f.Height, m, d);
+  SetFont(f);
+  for (int i = 0; i < ControlCount(); ++i) Controls(i)->ChangeScale(m, d);
 }
 
 void TForm::ShowForm() {

@@ -17,7 +17,14 @@ class TForm : public TWinControl {
 
   bool StayOnTop = false;
   bool DialogBorder = true;   // fixed size, no minimise or maximise box
-  bool CenterOnScreen = true; // centred when first shown
+  bool CenterOnScreen = true; // centred when first shown (on the owner's monitor)
+
+  // The DPI the form's bounds and fonts are laid out for (96 as designed).
+  int PixelsPerInch() const { return ppi_; }
+  // Lays the form out again for a screen of dpi dots per inch: client size,
+  // every control's bounds and every font scaled by dpi / PixelsPerInch().
+  void ScaleForPixelsPerInch(int dpi);
+  void ChangeScale(int m, int d) override;
 
   // Shows modeless; an already visible form is brought forward.
   void ShowForm();
@@ -67,6 +74,7 @@ class TForm : public TWinControl {
 
  private:
   int clientW_ = 0, clientH_ = 0;
+  int ppi_ = 96;
   TWinControl* active_ = nullptr;
   int handlerDepth_ = 0;
   bool releaseWaiting_ = false;

@@ -1,4 +1,5 @@
 #include "toolkit/stdctrls.h"
+#include "toolkit/scaling.h"
 
 #include <algorithm>
 
@@ -27,6 +28,21 @@ unsigned HiWord(uintptr_t w) { return unsigned((w >> 16) & 0xFFFF); }
 // ---- labels -------------------------------------------------------------------
 
 TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) { SetFontColor(clWindowText); }
+
+void TLabel::ChangeScale(int m, int d) {
+  // The layout's width scales, not the widening, so going back to 96 DPI
+  // gives back the designed bounds.
+  if (laidOutWidth_ > 0) SetWidth(laidOutWidth_);
+  laidOutWidth_ = 0;
+  TGraphicControl::ChangeScale(m, d);
+  if (!AutoSize || PixelsPerInch() == kDesignPixelsPerInch) return;
+  TBitmap probe(1, 1);
+  probe.Canvas()->Font = Font();
+  int w = probe.Canvas()->TextWidth(Caption());
+  if (w <= Width()) return;
+  laidOutWidth_ = Width();
+  SetWidth(w);
+}
 
 void TLabel::Paint() {
   TCanvas* c = Canvas();
@@ -91,16 +107,17 @@ void TCheckBox::Paint() {
   TCanvas* c = Canvas();
   c->Brush.Color = Color();
   c->FillRect(ClientRect());
-  int top = (Height() - 13) / 2;
+  const int box = ScaleValue(13), inset = ScaleValue(3);
+  int top = (Height() - box) / 2;
   c->Brush.Color = Enabled() ? clWindow : clBtnFace;
-  c->FillRect({0, top, 13, top + 13});
+  c->FillRect({0, top, box, top + box});
   c->Brush.Color = clBtnShadow;
-  c->FrameRect({0, top, 13, top + 13});
+  c->FrameRect({0, top, box, top + box});
   if (checked_) {
     c->Brush.Color = Enabled() ? clWindowText : clGrayText;
-    c->FillRect({3, top + 3, 10, top + 10});
+    c->FillRect({inset, top + inset, box - inset, top + box - inset});
   }
-  TRect r{17, 0, Width(), Height()};
+  TRect r{ScaleValue(17), 0, Width(), Height()};
   c->Brush.Style = TBrushStyle::bsClear;
   c->Font.Color = Enabled() ? clWindowText : clGrayText;
   c->DrawText(Caption(), r, DT_SINGLELINE | DT_VCENTER);
@@ -355,6 +372,10 @@ int TTabSheet::PageIndex() const {
   return -1;
 }
 
+void TTabSheet::ChangeScale(int m, int d) {
+  for (int i = 0; i < ControlCount(); ++i) Controls(i)->ChangeScale(m, d);
+}
+
 TPageControl::TPageControl(TComponent* owner) : TWinControl(owner) { TabStop = true; }
 
 void TPageControl::AddPage_(TTabSheet* s) {
@@ -412,12 +433,18 @@ TRect TPageControl::DisplayRect() {
     Perform(TCM_ADJUSTRECT, 0, reinterpret_cast<intptr_t>(&r));
     return r;
   }
-  return {4, 24, Width() - 4, Height() - 4};
+  int edge = ScaleValue(4);
+  return {edge, ScaleValue(24), Width() - edge, Height() - edge};
 }
 
 void TPageControl::Resized() {
   TRect d = DisplayRect();
   for (auto* s : pages_) s->SetBounds(d.Left, d.Top, d.Width(), d.Height());
+}
+
+void TPageControl::ChangeScale(int m, int d) {
+  TWinControl::ChangeScale(m, d);
+  Resized();  // the tab strip's height follows the new font
 }
 
 void TPageControl::WndProc(TMessage& m) {

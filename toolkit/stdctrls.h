@@ -15,14 +15,23 @@ class TLabel : public TGraphicControl {
   explicit TLabel(TComponent* owner);
   TAlignment Alignment = TAlignment::taLeftJustify;
   bool Transparent = false;
+  // The layout gives each label the width of its text at 96 DPI. On another
+  // screen the text need not scale exactly with the layout, so a scaled label
+  // widens to its text rather than cut it (to the right, left edge kept).
+  bool AutoSize = true;
+  void ChangeScale(int m, int d) override;
 
  protected:
   void Paint() override;
+
+ private:
+  int laidOutWidth_ = 0;  // the width before widening to the text; 0 when not widened
 };
 
+// Fixed size at every DPI.
 class TStaticText : public TLabel {
  public:
-  explicit TStaticText(TComponent* owner) : TLabel(owner) {}
+  explicit TStaticText(TComponent* owner) : TLabel(owner) { AutoSize = false; }
 };
 
 class TButton : public TWinControl {
@@ -156,6 +165,8 @@ class TTabSheet : public TWinControl {
   TPageControl* PageControl() const { return pageControl_; }
   void SetPageControl(TPageControl* pc);
   int PageIndex() const;
+  // The page control places the sheet; only its children scale.
+  void ChangeScale(int m, int d) override;
   bool IsPainted() const override { return false; }
   bool SkipErase() const override { return false; }
 
@@ -178,6 +189,8 @@ class TPageControl : public TWinControl {
   void CreateWnd() override;
   void WndProc(TMessage& m) override;
   void Resized() override;
+  // Sheets follow the scaled tab strip.
+  void ChangeScale(int m, int d) override;
   bool IsPainted() const override { return false; }
   bool SkipErase() const override { return false; }
   // The area the sheets fill, in the page control's client coordinates.
