@@ -165,6 +165,12 @@ std::wstring GetToolArgs(int pageIndex, const TolvaneParameters& p, bool ext) {
   return GetBxtArgs(p, ext);
 }
 
+std::wstring ToolExePath(const std::wstring& folder) {
+  if (folder.empty()) return ToolExeFolder + ToolExeName;
+  const bool delimited = folder.back() == L'\\' || folder.back() == L'/';
+  return folder + (delimited ? L"" : L"\\") + ToolExeName;
+}
+
 std::wstring BuildCommandLine(const std::wstring& exePath, const std::wstring& args,
                               const std::wstring& outFile, const std::wstring& inFile) {
   return L"\"" + exePath + L"\" " + args + L" -o \"" + outFile + L"\" \"" + inFile + L"\"";

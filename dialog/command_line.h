@@ -35,6 +35,11 @@ std::wstring GetSxtArgs(const TolvaneParameters& p, bool extendedPrecision = kEx
 std::wstring GetToolArgs(int pageIndex, const TolvaneParameters& p,
                          bool extendedPrecision = kExtendedOneDecimal);
 
+// The executable path for a folder: ToolExeName alone for an empty folder
+// (the program search finds it), else the folder, a '\\' unless it ends in
+// one, and ToolExeName.
+std::wstring ToolExePath(const std::wstring& folder);
+
 // "\"exe\" args -o \"out\" \"in\"", nothing escaped.
 std::wstring BuildCommandLine(const std::wstring& exePath, const std::wstring& args,
                               const std::wstring& outFile, const std::wstring& inFile);

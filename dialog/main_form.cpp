@@ -3,6 +3,7 @@
 #include "dialog/main_form.h"
 
 #include "dialog/skin.h"
+#include "tolvane_version.h"
 
 #include <algorithm>
 #include <map>
@@ -111,7 +112,7 @@ void TFormTolvane::CreateLayout() {
   MemoLog->SetReadOnly(true);
   MemoLog->VerticalScrollBar = true;
   MemoLog->WordWrap = false;
-  MemoLog->Lines()->Add(L"Plugin for RC-Astro CLI tools, version 1.01.");
+  MemoLog->Lines()->Add(L"Plugin for RC-Astro CLI tools, version " TOLVANE_VERSION_W L".");
   MemoLog->Lines()->Add(L"BlurXterminator, NoiseXterminator, StarXterminator.");
   MemoLog->Lines()->Add(L"It's required a CPU with AVX instructions or a supported GPU.");
 

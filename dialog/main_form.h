@@ -45,6 +45,8 @@ class TFormTolvane : public tk::TForm, public TolvaneParameters {
   std::wstring TempInputFile;   // last run's input file
   std::wstring TempOutputFile;  // last run's result file
   std::wstring SettingsFolder;  // where Tolvane.ini lives
+  // The folder of rc-astro.exe the user pointed at; empty: the program search finds it.
+  std::wstring ToolFolder;
 
   void FormCreate(tk::TObject* sender);
   void FormDestroy(tk::TObject* sender);
@@ -80,8 +82,14 @@ class TFormTolvane : public tk::TForm, public TolvaneParameters {
   void WireEvents();
   int LaunchTool();
   int RunProcess(const std::wstring& commandLine, const std::wstring& workingFolder);
+  // After a failed start by hand, when no program is found at exePath: asks
+  // where the tool is; true when a folder holding it was chosen and kept.
+  bool AskToolFolder(const std::wstring& exePath);
+  void LoadToolFolder();
+  void StoreToolFolder();
   bool running_ = false;
   bool cancelRequested_ = false;
+  bool remoteStart_ = false;  // the run was started by window message
 };
 
 // The one dialog of the library; cleared when it is destroyed.

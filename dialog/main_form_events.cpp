@@ -36,6 +36,7 @@ void TFormTolvane::FormCreate(TObject*) {
   if (SettingsFolder.empty()) SettingsFolder = TempFolder;
   Autosaver().LoadFile(SettingsFolder + kSettingsFileName);
   Autosaver().RestoreForm(this);
+  LoadToolFolder();
   PCMain->SetActivePageIndex(Clamp(EdPageIndex->IntValue(), 0, 2));
   GauLog->BackShade = 0x202020;
   ApplyEnablingRules();
@@ -47,6 +48,7 @@ void TFormTolvane::SaveSettings() {
   EdPageIndex->SetValue(PCMain->ActivePageIndex());
   try {
     Autosaver().StoreForm(this);
+    StoreToolFolder();
     Autosaver().SaveFile(SettingsFolder + kSettingsFileName);
   } catch (const EncodeIdenError&) {
     // A name the key cannot hold: storing stops and the file is not written.
@@ -74,6 +76,11 @@ void TFormTolvane::WndProc(TMessage& m) {
       // Messages are dispatched during a run: never start a second one inside it.
       m.Result = 0;
     } else {
+      struct RemoteScope {
+        bool& flag;
+        explicit RemoteScope(bool& f) : flag(f) { flag = true; }
+        ~RemoteScope() { flag = false; }
+      } remote(remoteStart_);
       ButStartClick(ButStart);
       m.Result = 1;
     }

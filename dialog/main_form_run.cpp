@@ -140,10 +140,12 @@ int TFormTolvane::LaunchTool() {
   MemoLog->Lines()->Add(L"Opening " + ToolNameFor(page) + L" ...");
   const std::wstring args = GetToolArgs(page, *this);
   MemoLog->Lines()->Add(L"  " + args);
-  // No folder: the system's program search finds the tool.
-  const std::wstring exePath = L"rc-astro.exe";
-  const int result = RunProcess(BuildCommandLine(exePath, args, TempOutputFile, TempInputFile), L"");
+  // Without a folder the system's program search finds the tool.
+  const std::wstring exePath = ToolExePath(ToolFolder);
+  if (!ToolFolder.empty()) MemoLog->Lines()->Add(L"Program: " + exePath);
+  const int result = RunProcess(BuildCommandLine(exePath, args, TempOutputFile, TempInputFile), ToolFolder);
   if (result != kRunDone && result != kRunCancelled) MemoLog->Lines()->Add(RunFailureText(result, exePath));
+  if (result == kRunNotStarted && AskToolFolder(exePath)) return LaunchTool();  // again, with the tool found
   FormShow(this);
   GauLog->SetProgress(0);
   return result;

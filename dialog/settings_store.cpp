@@ -43,6 +43,84 @@ int ToInt(const std::wstring& v) {
   return int(n);
 }
 
+// Bytes that are not UTF-8 (a file edited by hand in an ANSI code page) are each
+// kept as a lone low surrogate U+DC80..U+DCFF, which no valid text holds, and
+// written back as the same byte: a foreign line survives a load and a save as it was.
+constexpr uint32_t kRawByteBase = 0xDC00;
+
+void AppendCodePoint(std::wstring& out, uint32_t c) {
+  if (sizeof(wchar_t) == 2 && c >= 0x10000) {
+    c -= 0x10000;
+    out.push_back(wchar_t(0xD800 + (c >> 10)));
+    out.push_back(wchar_t(0xDC00 + (c & 0x3FF)));
+  } else {
+    out.push_back(wchar_t(c));
+  }
+}
+
+std::wstring DecodeUtf8(const std::string& bytes, size_t start) {
+  std::wstring out;
+  out.reserve(bytes.size() - start);
+  auto b = [&](size_t i) { return uint32_t(static_cast<unsigned char>(bytes[i])); };
+  for (size_t i = start; i < bytes.size();) {
+    const uint32_t c0 = b(i);
+    size_t n = 0;
+    uint32_t c = 0, min = 0;
+    if (c0 < 0x80) n = 1, c = c0;
+    else if (c0 >= 0xC2 && c0 < 0xE0) n = 2, c = c0 & 0x1F, min = 0x80;
+    else if (c0 >= 0xE0 && c0 < 0xF0) n = 3, c = c0 & 0x0F, min = 0x800;
+    else if (c0 >= 0xF0 && c0 < 0xF5) n = 4, c = c0 & 0x07, min = 0x10000;
+    bool ok = n > 0 && i + n <= bytes.size();
+    for (size_t k = 1; ok && k < n; ++k) {
+      ok = (b(i + k) & 0xC0) == 0x80;
+      c = (c << 6) | (b(i + k) & 0x3F);
+    }
+    ok = ok && c >= min && c <= 0x10FFFF && !(c >= 0xD800 && c < 0xE000);
+    if (!ok) {
+      out.push_back(wchar_t(kRawByteBase + c0));
+      ++i;
+      continue;
+    }
+    AppendCodePoint(out, c);
+    i += n;
+  }
+  return out;
+}
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out.push_back(char(c));
+  } else if (c < 0x800) {
+    out.push_back(char(0xC0 | (c >> 6)));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(char(0xE0 | (c >> 12)));
+    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(char(0xF0 | (c >> 18)));
+    out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (c & 0x3F)));
+  }
+}
+
+void EncodeUtf8(std::string& out, const std::wstring& s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t c = uint32_t(s[i]) & (sizeof(wchar_t) == 2 ? 0xFFFF : 0xFFFFFFFF);
+    if (c >= 0xDC80 && c <= 0xDCFF) {
+      out.push_back(char(c - kRawByteBase));  // a byte kept from the file
+      continue;
+    }
+    if (sizeof(wchar_t) == 2 && c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() &&
+        uint32_t(s[i + 1]) >= 0xDC00 && uint32_t(s[i + 1]) < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(s[i + 1]) - 0xDC00);
+      ++i;
+    }
+    AppendUtf8(out, c);
+  }
+}
+
 void AppendUtf16(std::wstring& out, const std::vector<uint16_t>& units) {
   for (size_t i = 0; i < units.size(); ++i) {
     uint32_t u = units[i];
@@ -67,6 +145,21 @@ std::vector<uint16_t> ToUtf16(const std::wstring& s) {
       out.push_back(uint16_t(c));
     }
   }
+  return out;
+}
+
+// Lines end at CR LF, CR or LF. Every line break ends a line, so a blank last
+// line is kept; text after the last break is a line of its own.
+std::vector<std::wstring> SplitFileLines(const std::wstring& s) {
+  std::vector<std::wstring> out;
+  size_t begin = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != L'\r' && s[i] != L'\n') continue;
+    out.emplace_back(s, begin, i - begin);
+    if (s[i] == L'\r' && i + 1 < s.size() && s[i + 1] == L'\n') ++i;
+    begin = i + 1;
+  }
+  if (begin < s.size()) out.emplace_back(s, begin, s.size() - begin);
   return out;
 }
 
@@ -99,14 +192,16 @@ bool TAutosaver::LoadFile(const std::wstring& fileName) {
   else if (bytes.size() >= 2 && (b(0) == 0xFE && b(1) == 0xFF)) enc = TextEncoding::Utf16BE;
   if (enc == TextEncoding::Utf8) {
     size_t start = (bytes.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) ? 3 : 0;
-    text = platform::FromUtf8(bytes.substr(start));
+    text = DecodeUtf8(bytes, start);
   } else {
     std::vector<uint16_t> units;
+    units.reserve(bytes.size() / 2);
     for (size_t i = 2; i + 1 < bytes.size(); i += 2)
       units.push_back(enc == TextEncoding::Utf16LE ? uint16_t(b(i) | b(i + 1) << 8) : uint16_t(b(i) << 8 | b(i + 1)));
     AppendUtf16(text, units);
   }
-  entries_.SetText(text);
+  entries_.Clear();
+  for (const std::wstring& line : SplitFileLines(text)) entries_.Insert(entries_.Count(), line);
   encoding_ = enc;
   return true;
 }
@@ -115,7 +210,8 @@ bool TAutosaver::SaveFile(const std::wstring& fileName) {
   std::wstring text = entries_.Text();
   std::string bytes;
   if (encoding_ == TextEncoding::Utf8) {
-    bytes = "\xEF\xBB\xBF" + platform::ToUtf8(text);
+    bytes = "\xEF\xBB\xBF";
+    EncodeUtf8(bytes, text);
   } else {
     bool le = encoding_ == TextEncoding::Utf16LE;
     bytes = le ? "\xFF\xFE" : "\xFE\xFF";
@@ -202,6 +298,18 @@ void TAutosaver::SetEntry(const std::wstring& key, const std::wstring& value) {
     }
   }
   entries_.Add(prefix + value);
+}
+
+bool TAutosaver::FindEntry(const std::wstring& key, std::wstring& value) const {
+  if (key.empty()) return false;
+  const std::wstring prefix = key + L"%";
+  for (int i = entries_.Count() - 1; i >= 0; --i) {
+    if (entries_[i].compare(0, prefix.size(), prefix) == 0) {
+      value = entries_[i].substr(prefix.size());
+      return true;
+    }
+  }
+  return false;
 }
 
 std::wstring TAutosaver::EncodeKey(const std::wstring& formName, const std::wstring& componentName) {

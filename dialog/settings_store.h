@@ -33,6 +33,8 @@ class TAutosaver : public tk::TObject {
   // Throws EncodeIdenError for a tagged component with an unusable name.
   void StoreForm(tk::TComponent* form);
   void SetEntry(const std::wstring& key, const std::wstring& value);
+  // The value of the last line of that key; false when there is none.
+  bool FindEntry(const std::wstring& key, std::wstring& value) const;
 
   static std::wstring EncodeKey(const std::wstring& formName, const std::wstring& componentName);
   static bool DecodeKey(const std::wstring& key, std::wstring& formName, std::wstring& componentName);

@@ -43,7 +43,7 @@ for t in "${targets[@]}"; do
       mkdir -p "dist/$t"
       cp "build/$t/bin/tolvane.dll" "dist/$t/"
       cp "$(freeimage_dir "$triple")"/bin/*.dll "dist/$t/"
-      cp docs/Tolvane-Readme.htm "dist/$t/" ;;
+      cp "build/$t/bin/Tolvane-Readme.htm" "dist/$t/" ;;  # as the build filled in its version
     *) echo "build.sh: unknown target $t" >&2; exit 2 ;;
   esac
 done

@@ -13,7 +13,7 @@ pkgs=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev binutils-mingw-w64
   wine wine64 wine32:i386 fonts-wine
   xvfb x11-apps xauth
-  dpkg-dev ccache
+  dpkg-dev ccache zip unzip
 )
 
 missing=()

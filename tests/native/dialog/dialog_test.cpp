@@ -2,11 +2,14 @@
 // track bars and edits, the enabling rules, help, and the colour routine.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 
 #include "controls/drawing.h"
 #include "dialog/command_line.h"
@@ -25,7 +28,7 @@ namespace {
 // A scratch home whose per-user settings folder is "Velmorix".
 struct DialogTest : ::testing::Test {
   void SetUp() override {
-    home = fs::temp_directory_path() / ("tolvane-dialog-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+    home = fs::temp_directory_path() / ("tolvane-dialog-" + std::to_string(getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(home);
     fs::create_directories(home / "AppData/Local/Velmorix");
@@ -82,6 +85,15 @@ TEST_F(DialogTest, FirstStartUsesDefaultsAndRules) {
   EXPECT_EQ(form->MemoLog->Lines()->Count(), 3);
 }
 
+TEST_F(DialogTest, FirstMemoLineNamesTheVersionOfTheVersionFile) {
+  std::ifstream f(TOLVANE_SOURCE_DIR "/VERSION");
+  std::string version;
+  ASSERT_TRUE(std::getline(f, version));
+  while (!version.empty() && std::isspace(static_cast<unsigned char>(version.back()))) version.pop_back();
+  Open();
+  EXPECT_EQ(form->MemoLog->Lines()->Get(0), L"Plugin for RC-Astro CLI tools, version " + platform::FromUtf8(version) + L".");
+}
+
 TEST_F(DialogTest, FirstSaveWritesTheTaggedControlsInDesignOrder) {
   Open();
   Close();
@@ -105,6 +117,39 @@ TEST_F(DialogTest, FirstSaveWritesTheTaggedControlsInDesignOrder) {
   Open();
   Close();
   EXPECT_EQ(IniLines(), first);  // an unchanged dialog saves the same lines
+}
+
+TEST_F(DialogTest, ToolFolderIsOneMoreEntryOnlyWhileSet) {
+  const std::wstring folder = L"D:\\RC Astro 100%\\t\u00e9l\u00e9scope\\";
+  const std::string key = platform::ToUtf8(TAutosaver::EncodeKey(L"FORMTOLVANE", L"TOOLFOLDER"));
+  Open();
+  EXPECT_TRUE(form->ToolFolder.empty());
+  form->ToolFolder = folder;
+  Close();
+  auto lines = IniLines();
+  ASSERT_EQ(lines.size(), 30u);
+  EXPECT_EQ(lines.back(), key + "%" + platform::ToUtf8(folder) + "\r");  // scrambled key, value as set
+  // A foreign line after it stays; the entry is found again and kept in its place.
+  {
+    std::ofstream f(Ini(), std::ios::binary | std::ios::app);
+    f << "foreign line\r\n";
+  }
+  Autosaver().Entries().Clear();
+  Open();
+  EXPECT_EQ(form->ToolFolder, folder);
+  Close();
+  lines = IniLines();
+  ASSERT_EQ(lines.size(), 31u);
+  EXPECT_EQ(lines[29], key + "%" + platform::ToUtf8(folder) + "\r");
+  EXPECT_EQ(lines[30], "foreign line\r");
+}
+
+TEST_F(DialogTest, ToolFolderWithAQuoteIsNotUsed) {
+  std::ofstream(Ini(), std::ios::binary)
+      << "\xEF\xBB\xBF" << platform::ToUtf8(TAutosaver::EncodeKey(L"FORMTOLVANE", L"TOOLFOLDER")) << "%C:\\a\" b\\\r\n";
+  Autosaver().Entries().Clear();
+  Open();
+  EXPECT_TRUE(form->ToolFolder.empty());
 }
 
 TEST_F(DialogTest, SettingsAndPageSurviveARestart) {

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "dialog/settings_store.h"
 #include "platform/platform.h"
 #include "toolkit/stdctrls.h"
@@ -48,7 +50,9 @@ struct Form : ::testing::Test {
     CBModel->SetItemIndex(0);
     auto* untagged = new TEdit(&form);
     untagged->Name = L"EdFree";
-    path = platform::ToUtf8(platform::TempFolder()) + "tolvane-autosave-test.ini";
+    // ctest runs tests side by side: each gets a file of its own.
+    path = platform::ToUtf8(platform::TempFolder()) + "tolvane-settings-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
     std::remove(path.c_str());
   }
   void TearDown() override { std::remove(path.c_str()); }
@@ -161,6 +165,78 @@ TEST_F(Form, Utf16FileIsWrittenBackAsUtf16) {
   ASSERT_GE(back.size(), 4u);
   EXPECT_EQ(back.substr(0, 2), "\xFF\xFE");
   EXPECT_EQ(back, bytes);
+}
+
+// Lines in a file's own encoding, each given as the bytes it holds.
+std::string Utf16Bytes(const std::u16string& text, bool le) {
+  std::string out;
+  for (char16_t c : text) {
+    char lo = char(c & 0xFF), hi = char(c >> 8);
+    out.push_back(le ? lo : hi);
+    out.push_back(le ? hi : lo);
+  }
+  return out;
+}
+
+struct ForeignCase {
+  const char* name;
+  TextEncoding encoding;
+  std::string bom;                  // as read; a file without one is written back with UTF-8's
+  std::vector<std::string> before;  // foreign lines before the entry of ours, in the file's bytes
+  std::vector<std::string> after;   // and after it; "" is a blank line
+};
+
+std::string Encode(TextEncoding e, const std::string& ascii) {
+  if (e == TextEncoding::Utf8) return ascii;
+  return Utf16Bytes(std::u16string(ascii.begin(), ascii.end()), e == TextEncoding::Utf16LE);
+}
+
+std::vector<ForeignCase> ForeignCases() {
+  const std::string bom8 = "\xEF\xBB\xBF";
+  auto le = [](const std::u16string& t) { return Utf16Bytes(t, true); };
+  auto be = [](const std::u16string& t) { return Utf16Bytes(t, false); };
+  std::string longLine = "comment=" + std::string(100 * 1024, 'x') + "\xC3\xA9\xE6\x98\x9F" + std::string(999, 'y');
+  return {
+      {"BlankLinesAndATrailingBlankLine", TextEncoding::Utf8, bom8, {"", "[Tolvane]", "", ""}, {"note", "", ""}},
+      {"AnsiBytesWithoutBom", TextEncoding::Utf8, "",
+       {"Ort=M\xFCnchen", "\xE9t\xE9 \xB0" "C", "cut \xE2\x82", "overlong \xC0\xAF, surrogate \xED\xA0\x80"},
+       {"Gr\xFC\xDF" "e=\xA9 \xFF\xFE", ""}},
+      {"Utf16LittleEndian", TextEncoding::Utf16LE, "\xFF\xFE",
+       {le(u"Stern=\u661F"), le(u""), le(u"emoji \U0001F600"), le(u"lone \xDC85 half")}, {le(u"\u00E9t\u00E9"), le(u"")}},
+      {"Utf16BigEndian", TextEncoding::Utf16BE, "\xFE\xFF",
+       {be(u"Stern=\u661F"), be(u"emoji \U0001F600")}, {be(u""), be(u"end"), be(u"")}},
+      {"ALineOf100KB", TextEncoding::Utf8, bom8, {longLine}, {"\xA0" + longLine}},
+  };
+}
+
+TEST_F(Form, ForeignLinesComeBackByteForByte) {
+  const std::vector<std::pair<const wchar_t*, const char*>> later = {
+      {L"EdLum", "0.9"}, {L"EdLumL", "0.7"}, {L"CBLunar", "0"}, {L"CBModelNXT", "0"}};
+  for (const ForeignCase& c : ForeignCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string eol = Encode(c.encoding, "\r\n");
+    auto lines = [&](const std::vector<std::string>& ls) {
+      std::string out;
+      for (auto& l : ls) out += l + eol;
+      return out;
+    };
+    const std::string ours = platform::ToUtf8(Key(L"EdL"));
+    WriteBytes(path, c.bom + lines(c.before) + Encode(c.encoding, ours + "%0.1") + eol + lines(c.after));
+    TAutosaver fresh;
+    ASSERT_TRUE(fresh.LoadFile(WPath()));
+    EXPECT_EQ(fresh.Encoding(), c.encoding);
+    fresh.RestoreForm(&form);
+    EXPECT_EQ(EdL->GetText(), L"0.1");  // the entry among foreign lines is still found
+    EdL->SetText(L"0.8");
+    fresh.StoreForm(&form);
+    ASSERT_TRUE(fresh.SaveFile(WPath()));
+    std::string expect = (c.bom.empty() ? std::string("\xEF\xBB\xBF") : c.bom) + lines(c.before) +
+                         Encode(c.encoding, ours + "%0.8") + eol + lines(c.after);
+    for (auto& [n, v] : later) expect += Encode(c.encoding, platform::ToUtf8(Key(n)) + "%" + v) + eol;
+    const std::string back = ReadBytes(path);
+    EXPECT_EQ(back.size(), expect.size());
+    EXPECT_TRUE(back == expect);  // compared whole; a 100 KB diff is no help
+  }
 }
 
 TEST_F(Form, MissingFileKeepsEntriesAndFailsToLoad) {

@@ -1,7 +1,9 @@
 // Command lines of rc-astro.exe and their one-decimal numbers.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <memory>
+#include <string>
 
 #include "dialog/command_line.h"
 #include "toolkit/forms.h"
@@ -160,6 +162,20 @@ TEST(CommandLine, GrammarFilledInOrder) {
   // Nothing is escaped; an empty folder gives bare names.
   EXPECT_EQ(BuildCommandLine(L"C:\\a b\\rc-astro.exe", L"bxt", L"Out\\x.tif", L"x.tif"),
             L"\"C:\\a b\\rc-astro.exe\" bxt -o \"Out\\x.tif\" \"x.tif\"");
+}
+
+TEST(CommandLine, ExecutableWithAndWithoutAFolder) {
+  struct { const wchar_t* folder; const wchar_t* line; } rows[] = {
+      {L"", L"\"rc-astro.exe\" sxt --overlap 0.2 --overwrite -o \"C:\\T\\OutTemp1.tif\" \"C:\\T\\Temp1.tif\""},
+      {L"D:\\RC Astro\\", L"\"D:\\RC Astro\\rc-astro.exe\" sxt --overlap 0.2 --overwrite -o \"C:\\T\\OutTemp1.tif\" \"C:\\T\\Temp1.tif\""},
+      {L"D:\\RC Astro", L"\"D:\\RC Astro\\rc-astro.exe\" sxt --overlap 0.2 --overwrite -o \"C:\\T\\OutTemp1.tif\" \"C:\\T\\Temp1.tif\""},
+      {L"\\\\server\\t\u00e9l\u00e9scope/", L"\"\\\\server\\t\u00e9l\u00e9scope/rc-astro.exe\" sxt --overlap 0.2 --overwrite -o \"C:\\T\\OutTemp1.tif\" \"C:\\T\\Temp1.tif\""},
+  };
+  for (auto& r : rows)
+    EXPECT_EQ(BuildCommandLine(ToolExePath(r.folder), L"sxt --overlap 0.2 --overwrite", L"C:\\T\\OutTemp1.tif",
+                               L"C:\\T\\Temp1.tif"),
+              r.line)
+        << std::string(r.folder, r.folder + std::wcslen(r.folder));
 }
 
 }  // namespace

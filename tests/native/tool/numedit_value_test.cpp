@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "controls/bispin.h"
 #include "platform/platform_test.h"
 
@@ -140,11 +142,21 @@ TEST(NumEdit, WrittenTextReadsBackAsTheValue) {
 // localedef in a scratch folder when none is installed.
 bool UseCommaLocale() {
   if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) return true;
+  // Shared between test processes, so it is made in a folder of this process's
+  // own and moved into place whole; a process that loses the race uses the winner's.
   std::string dir = ::testing::TempDir() + "tolvane-locales";
-  std::string cmd = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir +
-                    "/de_DE.UTF-8' >/dev/null 2>&1";
   bool made = bool(std::ifstream(dir + "/de_DE.UTF-8/LC_NUMERIC"));
-  if (!made && std::system(cmd.c_str()) != 0) return false;
+  if (!made) {
+    std::string own = dir + "-" + std::to_string(getpid());
+    std::string cmd = "rm -rf '" + own + "' && mkdir -p '" + own + "' && localedef -i de_DE -f UTF-8 '" + own +
+                      "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return false;
+    std::rename(own.c_str(), dir.c_str());
+    if (std::ifstream(dir + "/de_DE.UTF-8/LC_NUMERIC"))
+      std::system(("rm -rf '" + own + "'").c_str());
+    else
+      dir = own;  // a stale folder stands in the way: keep this process's own
+  }
   setenv("LOCPATH", dir.c_str(), 1);
   return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
 }
