@@ -89,14 +89,22 @@ namespace sse2 {
 #undef TOLVANE_KERNEL_AVX2
 }  // namespace sse2
 
+#if defined(__clang__)  // clang ignores the GCC target pragma for inline helpers
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 #define TOLVANE_KERNEL_AVX2 1
 #include "imaging/sample_kernels_body.inc"
 #undef TOLVANE_KERNEL_AVX2
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
 
 Level Detect() {
