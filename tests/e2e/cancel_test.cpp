@@ -15,22 +15,8 @@
 namespace {
 
 using e2e::BinFolder;
+using e2e::CountTempFiles;
 using Action = host::StandInHost::TimerAction;
-
-int CountTempFiles() {
-  wchar_t dir[MAX_PATH];
-  GetTempPathW(MAX_PATH, dir);
-  int n = 0;
-  for (const wchar_t* pattern : {L"Temp*.tif", L"OutTemp*.tif"}) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((std::wstring(dir) + pattern).c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) continue;
-    do ++n;
-    while (FindNextFileW(h, &fd));
-    FindClose(h);
-  }
-  return n;
-}
 
 // True when the process has ended within the wait (or is gone already).
 bool ProcessGone(DWORD pid, DWORD waitMs) {

@@ -16,6 +16,7 @@
 namespace {
 
 using e2e::BinFolder;
+using e2e::CountTempFiles;
 
 double RoundEven(double v) { return std::nearbyint(v); }  // default rounding: halves to even
 
@@ -24,21 +25,6 @@ double To16(float v, float scale) {
   double p = double(v) * double(scale);
   if (std::isnan(p)) return 0;
   return RoundEven(std::min(65535.0, std::max(0.0, p)));
-}
-
-int CountTempFiles() {
-  wchar_t dir[MAX_PATH];
-  GetTempPathW(MAX_PATH, dir);
-  int n = 0;
-  for (const wchar_t* pattern : {L"Temp*.tif", L"OutTemp*.tif"}) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((std::wstring(dir) + pattern).c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) continue;
-    do ++n;
-    while (FindNextFileW(h, &fd));
-    FindClose(h);
-  }
-  return n;
 }
 
 class RunTest : public ::testing::Test {

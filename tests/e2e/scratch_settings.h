@@ -15,6 +15,22 @@ inline std::wstring BinFolder() {
   return p.substr(0, p.find_last_of(L"\\/") + 1);
 }
 
+// The run's temporary files now in the temporary folder.
+inline int CountTempFiles() {
+  wchar_t dir[MAX_PATH];
+  GetTempPathW(MAX_PATH, dir);
+  int n = 0;
+  for (const wchar_t* pattern : {L"Temp*.tif", L"OutTemp*.tif"}) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((std::wstring(dir) + pattern).c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    do ++n;
+    while (FindNextFileW(h, &fd));
+    FindClose(h);
+  }
+  return n;
+}
+
 class ScratchSettings {
  public:
   ScratchSettings() : folder_(BinFolder() + L"Config\\") {
