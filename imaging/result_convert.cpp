@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "imaging/helper_thread.h"
 #include "imaging/sample_kernels.h"
 
 namespace tolvane {
@@ -17,19 +18,31 @@ constexpr int64_t kStreamBytes = 16 << 20;
 inline bool Stream(int64_t pixelCount, int planes) { return pixelCount * 4 * planes >= kStreamBytes; }
 
 // Walks the buffer row by row; convertRow(source, first pixel index, pixels)
-// converts one row, or its first part when pixelCount ends inside it.
+// converts one row, or its first part when pixelCount ends inside it. Rows
+// start every `pitch` bytes: padded rows are 4-byte aligned. Large pictures are
+// split between this thread and a helper, each converting half the rows into
+// parts of the planes of their own.
 template <typename ConvertRow>
 void ForEachRow(const uint8_t* bits, int width, int height, int64_t pixelCount, size_t pixelBytes,
-                bool padded, ConvertRow convertRow) {
-  if (width <= 0 || height <= 0) return;
-  int64_t count = 0;
-  size_t offset = 0;
-  for (int y = 0; y < height && count < pixelCount; ++y) {
-    const size_t n = size_t(std::min<int64_t>(width, pixelCount - count));
-    convertRow(bits + offset, size_t(count), n);
-    count += int64_t(n);
-    offset = NextRow(offset + size_t(width) * pixelBytes, padded);
+                bool padded, int planes, ConvertRow convertRow) {
+  if (width <= 0 || height <= 0 || pixelCount <= 0) return;
+  const size_t rowBytes = size_t(width) * pixelBytes;
+  const size_t pitch = NextRow(rowBytes, padded);
+  const int rows = int(std::min<int64_t>(height, (pixelCount + width - 1) / width));
+  auto convertRows = [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      const int64_t count = int64_t(y) * width;
+      const size_t n = size_t(std::min<int64_t>(width, pixelCount - count));
+      convertRow(bits + size_t(y) * pitch, size_t(count), n);
+    }
+  };
+  const size_t work = size_t(pixelCount) * (pixelBytes + 4 * size_t(planes));
+  if (rows < 2 || work < ParallelMinimumBytes()) {
+    convertRows(0, rows);
+    return;
   }
+  const int half = rows / 2;
+  RunOnTwoThreads([&](int part) { part == 0 ? convertRows(0, half) : convertRows(half, rows); });
 }
 
 }  // namespace
@@ -37,7 +50,7 @@ void ForEachRow(const uint8_t* bits, int width, int height, int64_t pixelCount, 
 void ConvertGrey16(const uint8_t* bits, int width, int height, int64_t pixelCount, float* plane0,
                    float inverseScale, bool isSigned, bool round, bool padded) {
   const samples::Kernels& k = samples::Active();
-  ForEachRow(bits, width, height, pixelCount, 2, padded, [&](const uint8_t* src, size_t at, size_t n) {
+  ForEachRow(bits, width, height, pixelCount, 2, padded, 1, [&](const uint8_t* src, size_t at, size_t n) {
     k.fromGrey16(src, n, isSigned, inverseScale, round, plane0 + at, Stream(pixelCount, 1));
   });
 }
@@ -46,7 +59,7 @@ void ConvertRgb16(const uint8_t* bits, int width, int height, int64_t pixelCount
                   float* plane2, float* plane3, float inverseScale, bool hasAlpha, bool round,
                   bool padded) {
   const samples::Kernels& k = samples::Active();
-  ForEachRow(bits, width, height, pixelCount, hasAlpha ? 8 : 6, padded,
+  ForEachRow(bits, width, height, pixelCount, hasAlpha ? 8 : 6, padded, 3,
              [&](const uint8_t* src, size_t at, size_t n) {
                k.fromRgb16(src, n, hasAlpha, inverseScale, round, plane0 + at, plane2 + at, plane3 + at,
                            Stream(pixelCount, 3));
@@ -56,7 +69,7 @@ void ConvertRgb16(const uint8_t* bits, int width, int height, int64_t pixelCount
 void ConvertGreyFloat(const uint8_t* bits, int width, int height, int64_t pixelCount,
                       float* plane0, float inverseScale) {
   const samples::Kernels& k = samples::Active();
-  ForEachRow(bits, width, height, pixelCount, 4, false, [&](const uint8_t* src, size_t at, size_t n) {
+  ForEachRow(bits, width, height, pixelCount, 4, false, 1, [&](const uint8_t* src, size_t at, size_t n) {
     k.fromGreyFloat(src, n, inverseScale, plane0 + at, Stream(pixelCount, 1));
   });
 }
@@ -64,7 +77,7 @@ void ConvertGreyFloat(const uint8_t* bits, int width, int height, int64_t pixelC
 void ConvertRgbFloat(const uint8_t* bits, int width, int height, int64_t pixelCount,
                      float* plane0, float* plane2, float* plane3, float inverseScale) {
   const samples::Kernels& k = samples::Active();
-  ForEachRow(bits, width, height, pixelCount, 12, false, [&](const uint8_t* src, size_t at, size_t n) {
+  ForEachRow(bits, width, height, pixelCount, 12, false, 3, [&](const uint8_t* src, size_t at, size_t n) {
     k.fromRgbFloat(src, n, inverseScale, plane0 + at, plane2 + at, plane3 + at, Stream(pixelCount, 3));
   });
 }

@@ -1,10 +1,14 @@
 #include "imaging/tiff_writer.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
+#include "imaging/helper_thread.h"
 #include "imaging/sample_kernels.h"
 #include "platform/file.h"
 
@@ -99,28 +103,120 @@ bool Finish(FILE* file, bool ok) {
   return ok;
 }
 
-// Rows are converted into a block of rows (1 MiB) and written with one call:
-// the block stays in the processor's cache between the conversion and the
-// copy into the file, and there are few calls. A row larger than the block
-// gets a block of its own size, as the one row buffer it replaces.
+// Rows are converted into blocks of rows and written a block a call: a block
+// stays in the processor's cache between its conversion and the copy into the
+// file, and there are few calls. Large images are converted on two threads
+// (this one and a helper) into a ring of kSlots blocks while this thread
+// writes them in order, so converting and writing overlap. A row larger than
+// a block gets a block of its own size.
 constexpr size_t kBlockBytes = 1024 * 1024;
+constexpr size_t kSlots = 4;
 
-size_t RowsPerBlock(size_t rowBytes) { return rowBytes == 0 ? 1 : std::max<size_t>(1, kBlockBytes / rowBytes); }
+struct Blocks {
+  int height;
+  size_t rowBytes, rowsPerBlock, count;
 
-// Writes plane rows height - 1 down to 0 (the file stores the top row first),
-// each converted by convertRow(plane row index, destination) into rowBytes.
+  Blocks(int h, size_t rb)
+      : height(h), rowBytes(rb), rowsPerBlock(std::max<size_t>(1, kBlockBytes / rb)),
+        count((size_t(h) + rowsPerBlock - 1) / rowsPerBlock) {}
+  size_t Rows(size_t b) const { return std::min(rowsPerBlock, size_t(height) - b * rowsPerBlock); }
+  size_t Bytes(size_t b) const { return Rows(b) * rowBytes; }
+  size_t SlotBytes() const { return std::min(rowsPerBlock, size_t(height)) * rowBytes; }
+};
+
+// Block b holds file rows b * rowsPerBlock onwards; the file stores the top
+// row first, which is the planes' last row.
 template <typename ConvertRow>
-bool WriteRowsTopFirst(FILE* file, int height, size_t rowBytes, ConvertRow convertRow) {
-  if (height <= 0 || rowBytes == 0) return true;
-  const size_t rows = std::min<size_t>(RowsPerBlock(rowBytes), size_t(height));
-  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[rows * rowBytes]);
-  if (!block) return false;
-  for (int y = height - 1; y >= 0;) {
-    size_t filled = 0;
-    for (; filled < rows && y >= 0; ++filled, --y) convertRow(y, block.get() + filled * rowBytes);
-    if (!WriteBytes(file, block.get(), filled * rowBytes)) return false;
+void ConvertBlock(const Blocks& blocks, size_t b, uint8_t* dest, const ConvertRow& convertRow) {
+  const size_t first = b * blocks.rowsPerBlock, rows = blocks.Rows(b);
+  for (size_t i = 0; i < rows; ++i) convertRow(blocks.height - 1 - int(first + i), dest + i * blocks.rowBytes);
+}
+
+template <typename ConvertRow>
+bool WriteBlocksHere(FILE* file, const Blocks& blocks, uint8_t* slot, const ConvertRow& convertRow) {
+  for (size_t b = 0; b < blocks.count; ++b) {
+    ConvertBlock(blocks, b, slot, convertRow);
+    if (!WriteBytes(file, slot, blocks.Bytes(b))) return false;
   }
   return true;
+}
+
+// Both threads take the next block to convert while its slot is free (the
+// block kSlots before it written); this thread writes the blocks in order and
+// converts while the one it needs next is not ready. A failed write stops both.
+template <typename ConvertRow>
+bool WriteBlocksOnTwoThreads(FILE* file, const Blocks& blocks, uint8_t* slots, const ConvertRow& convertRow) {
+  const size_t slotBytes = blocks.SlotBytes();
+  constexpr size_t kNone = SIZE_MAX;
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t next = 0, written = 0;
+  size_t ready[kSlots];
+  std::fill(ready, ready + kSlots, kNone);
+  bool stop = false;
+
+  // Under the lock: a block to convert, or kNone.
+  auto claim = [&] {
+    if (stop || next >= blocks.count || next >= written + kSlots) return kNone;
+    return next++;
+  };
+  auto convert = [&](std::unique_lock<std::mutex>& lock, size_t b) {
+    lock.unlock();
+    ConvertBlock(blocks, b, slots + (b % kSlots) * slotBytes, convertRow);
+    lock.lock();
+    ready[b % kSlots] = b;
+    changed.notify_all();
+  };
+
+  HelperThread helper;
+  if (!helper.Start([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!stop && next < blocks.count) {
+          const size_t b = claim();
+          if (b == kNone) changed.wait(lock);
+          else convert(lock, b);
+        }
+      }))
+    return WriteBlocksHere(file, blocks, slots, convertRow);
+
+  bool ok = true;
+  std::unique_lock<std::mutex> lock(mutex);
+  for (size_t b = 0; b < blocks.count && ok; ++b) {
+    while (ready[b % kSlots] != b) {
+      // Block b is taken (every earlier block is written, so it is claimable
+      // otherwise): the helper is converting it.
+      const size_t c = claim();
+      if (c == kNone) changed.wait(lock);
+      else convert(lock, c);
+    }
+    lock.unlock();
+    ok = WriteBytes(file, slots + (b % kSlots) * slotBytes, blocks.Bytes(b));
+    lock.lock();
+    written = b + 1;
+    changed.notify_all();
+  }
+  stop = true;
+  changed.notify_all();
+  lock.unlock();
+  helper.Join();
+  return ok;
+}
+
+// Writes plane rows height - 1 down to 0, each converted by
+// convertRow(plane row index, destination) into rowBytes. readBytesPerRow is
+// what a row's conversion reads, for the choice of one or two threads.
+template <typename ConvertRow>
+bool WriteRowsTopFirst(FILE* file, int height, size_t rowBytes, size_t readBytesPerRow,
+                       const ConvertRow& convertRow) {
+  if (height <= 0 || rowBytes == 0) return true;
+  const Blocks blocks(height, rowBytes);
+  const bool twoThreads =
+      blocks.count > 1 && (rowBytes + readBytesPerRow) * size_t(height) >= ParallelMinimumBytes();
+  const size_t slotBytes = blocks.SlotBytes();
+  std::unique_ptr<uint8_t[]> slots(new (std::nothrow) uint8_t[slotBytes * (twoThreads ? kSlots : 1)]);
+  if (!slots) return false;
+  return twoThreads ? WriteBlocksOnTwoThreads(file, blocks, slots.get(), convertRow)
+                    : WriteBlocksHere(file, blocks, slots.get(), convertRow);
 }
 
 }  // namespace
@@ -170,7 +266,7 @@ bool WriteTiff16(const float* plane0, const float* plane2, const float* plane3, 
 
   const samples::Kernels& k = samples::Active();
   const size_t n = size_t(width);
-  ok = ok && WriteRowsTopFirst(file, height, n * spp * 2, [&](int y, uint8_t* dest) {
+  ok = ok && WriteRowsTopFirst(file, height, n * spp * 2, n * spp * 4, [&](int y, uint8_t* dest) {
          const size_t base = size_t(y) * n;
          uint16_t* q = reinterpret_cast<uint16_t*>(dest);
          if (isColour) k.toRow16Rgb(plane2 + base, plane0 + base, plane3 + base, n, scale, q);
@@ -198,7 +294,7 @@ bool WriteTiffFloat(const float* plane0, const float* plane2, const float* plane
   // Floats are stored as the host holds them: IEEE single, little-endian.
   const samples::Kernels& k = samples::Active();
   const size_t n = size_t(width);
-  ok = ok && WriteRowsTopFirst(file, height, n * spp * 4, [&](int y, uint8_t* dest) {
+  ok = ok && WriteRowsTopFirst(file, height, n * spp * 4, n * spp * 4, [&](int y, uint8_t* dest) {
          const size_t base = size_t(y) * n;
          float* q = reinterpret_cast<float*>(dest);
          if (isColour) k.toRowFloatRgb(plane2 + base, plane0 + base, plane3 + base, n, scale, q);
