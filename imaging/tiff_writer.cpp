@@ -210,10 +210,15 @@ bool WriteRowsTopFirst(FILE* file, int height, size_t rowBytes, size_t readBytes
                        const ConvertRow& convertRow) {
   if (height <= 0 || rowBytes == 0) return true;
   const Blocks blocks(height, rowBytes);
-  const bool twoThreads =
-      blocks.count > 1 && (rowBytes + readBytesPerRow) * size_t(height) >= ParallelMinimumBytes();
+  bool twoThreads = blocks.count > 1 && (rowBytes + readBytesPerRow) * size_t(height) >= ParallelMinimumBytes();
   const size_t slotBytes = blocks.SlotBytes();
-  std::unique_ptr<uint8_t[]> slots(new (std::nothrow) uint8_t[slotBytes * (twoThreads ? kSlots : 1)]);
+  std::unique_ptr<uint8_t[]> slots;
+  if (twoThreads) slots.reset(new (std::nothrow) uint8_t[slotBytes * kSlots]);
+  // Short of memory (a crowded 32-bit host), one block on one thread will do.
+  if (!slots) {
+    twoThreads = false;
+    slots.reset(new (std::nothrow) uint8_t[slotBytes]);
+  }
   if (!slots) return false;
   return twoThreads ? WriteBlocksOnTwoThreads(file, blocks, slots.get(), convertRow)
                     : WriteBlocksHere(file, blocks, slots.get(), convertRow);

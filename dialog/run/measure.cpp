@@ -4,33 +4,60 @@
 #include <cmath>
 #include <cstdio>
 
+#include "imaging/helper_thread.h"
 #include "imaging/sample_kernels.h"
 
 namespace tolvane {
 
-ImageMeasure MeasureImage(const float* plane0, const float* plane2, const float* plane3,
-                          int width, int height, bool isColour) {
+namespace {
+
+// plane0 in slices, each starting with a sample of the whole-number test, so
+// the one pass reads every sample once.
+constexpr int64_t kSlice = 256 * 1024;  // 1 MiB of samples
+
+// Samples [first, end) of every plane; first is a multiple of 256, so the
+// whole-number test looks at the same samples however the image is split.
+ImageMeasure MeasureRange(const float* plane0, const float* plane2, const float* plane3, bool isColour,
+                          int64_t first, int64_t end) {
   ImageMeasure m;
-  const int64_t count = int64_t(width) * int64_t(height);
-  if (count <= 0) return m;
   const samples::Kernels& k = samples::Active();
-  // plane0 in slices, each starting with a sample of the whole-number test, so
-  // the one pass reads every sample once.
-  constexpr int64_t kSlice = 256 * 1024;  // 1 MiB of samples
-  for (int64_t at = 0; at < count; at += kSlice) {
-    const int64_t end = std::min(count, at + kSlice);
-    for (int64_t i = at; m.isInteger && i < end; i += 256) {
+  for (int64_t at = first; at < end; at += kSlice) {
+    const int64_t sliceEnd = std::min(end, at + kSlice);
+    for (int64_t i = at; m.isInteger && i < sliceEnd; i += 256) {
       const float v = plane0[i];
       const float frac = float(double(v) - std::trunc(double(v)));
       if (frac > 0.01f && frac < 0.99f) m.isInteger = false;
     }
-    m.maxValue = k.maxFinite(plane0 + at, size_t(end - at), m.maxValue);
+    m.maxValue = k.maxFinite(plane0 + at, size_t(sliceEnd - at), m.maxValue);
   }
   if (isColour) {
     // Red or blue above green's maximum would clip in the 16-bit file.
-    m.maxValue = k.maxFinite(plane2, size_t(count), m.maxValue);
-    m.maxValue = k.maxFinite(plane3, size_t(count), m.maxValue);
+    m.maxValue = k.maxFinite(plane2 + first, size_t(end - first), m.maxValue);
+    m.maxValue = k.maxFinite(plane3 + first, size_t(end - first), m.maxValue);
   }
+  return m;
+}
+
+}  // namespace
+
+ImageMeasure MeasureImage(const float* plane0, const float* plane2, const float* plane3,
+                          int width, int height, bool isColour) {
+  const int64_t count = int64_t(width) * int64_t(height);
+  if (count <= 0) return ImageMeasure{};
+  const size_t bytes = size_t(count) * sizeof(float) * (isColour ? 3 : 1);
+  if (count < 2 * kSlice || bytes < ParallelMinimumBytes())
+    return MeasureRange(plane0, plane2, plane3, isColour, 0, count);
+  // Large images: each half on a thread of its own. The maximum of the two
+  // maxima is the maximum (both start from 0, so a zero stays +0).
+  const int64_t half = (count / 2) / 256 * 256;
+  ImageMeasure parts[2];
+  RunOnTwoThreads([&](int part) {
+    parts[part] = part == 0 ? MeasureRange(plane0, plane2, plane3, isColour, 0, half)
+                            : MeasureRange(plane0, plane2, plane3, isColour, half, count);
+  });
+  ImageMeasure m;
+  m.isInteger = parts[0].isInteger && parts[1].isInteger;
+  m.maxValue = parts[1].maxValue > parts[0].maxValue ? parts[1].maxValue : parts[0].maxValue;
   return m;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dialog/run/measure.h"
+#include "imaging/helper_thread.h"
 
 using namespace tolvane;
 
@@ -82,4 +83,46 @@ TEST(TempFileName, PadsAndKeepsTheSign) {
   EXPECT_EQ(TempFileName(-8, 120, 42 * 16), L"Temp-0081200042.tif");
   EXPECT_EQ(TempFileName(1234, -2001, 16 * 123456), L"Temp234-0013456.tif");
   EXPECT_EQ(TempFileName(0, 0, 0xFFFFFFFFu), L"Temp0000005455.tif");  // (2^32-1)/16 mod 10000, unsigned
+}
+
+// Large images are measured in two halves on two threads: a maximum or a
+// fraction in either half, in any plane, is found, whatever the threads do.
+TEST(MeasureImage, LargeImagesGiveTheSameMeasureOnTwoThreads) {
+  const int w = 1023, h = 1025;  // 1048575 samples: halves of unequal size
+  const size_t n = size_t(w) * h;
+  struct Case {
+    const char* what;
+    int plane;   // where the largest finite sample is: 0, 2 or 3
+    size_t at;   // and at which sample
+    size_t fractionAt;  // a non-whole sample in plane 0, or n for none
+    float expectedMax;
+    bool expectedInteger;
+  } cases[] = {
+      {"first half", 0, 5, n, 9000, true},
+      {"second half", 0, n - 1, n, 9000, true},
+      {"blue, second half", 3, n - 2, n, 9000, true},
+      {"red, first half", 2, 1000, n, 9000, true},
+      {"fraction in the second half", 0, 3, 256 * 3000, 9000, false},
+      {"fraction at the split", 0, 3, (n / 2) / 256 * 256, 9000, false},
+      {"fraction in the first half", 0, n - 3, 256 * 7, 9000, false},
+      {"fraction off the tested samples", 0, 3, 256 * 3000 + 1, 9000, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> planes[4];
+    for (int p : {0, 2, 3}) {
+      planes[p].assign(n, 100.0f);
+      for (size_t i = 17; i < n; i += 4099) planes[p][i] = i % 2 ? std::numeric_limits<float>::infinity()
+                                                              : std::numeric_limits<float>::quiet_NaN();
+    }
+    planes[c.plane][c.at] = c.expectedMax;
+    if (c.fractionAt < n) planes[0][c.fractionAt] = 7.5f;
+    for (size_t minimum : {size_t(0), std::numeric_limits<size_t>::max()}) {
+      const size_t saved = ParallelMinimumBytes();
+      SetParallelMinimumBytes(minimum);
+      const ImageMeasure m = MeasureImage(planes[0].data(), planes[2].data(), planes[3].data(), w, h, true);
+      SetParallelMinimumBytes(saved);
+      EXPECT_EQ(m.maxValue, c.expectedMax) << c.what << (minimum ? ", one thread" : ", two threads");
+      EXPECT_EQ(m.isInteger, c.expectedInteger) << c.what << (minimum ? ", one thread" : ", two threads");
+    }
+  }
 }
