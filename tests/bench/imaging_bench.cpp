@@ -8,7 +8,8 @@
 //   folder  scratch files (default: the temporary folder)
 //   rounds  timed rounds of each step (default 5); the best of each is shown
 //   all     also run every kernel level this processor has (scalar, SSE2, AVX2)
-//   cpu     time the calling thread's processor time instead of the wall clock
+//   cpu     time the process's processor time (every thread, user and system)
+//           instead of the wall clock: the work done rather than the wait
 // Built natively with -DTOLVANE_BENCHMARKS=ON, and in the Windows builds, where
 // files go through the _wfopen path and FreeImage is the DLL.
 #ifdef _WIN32
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "dialog/run/measure.h"
+#include "imaging/helper_thread.h"
 #include "imaging/result_convert.h"
 #include "imaging/result_reader.h"
 #include "imaging/sample_kernels.h"
@@ -69,21 +71,23 @@ void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete(void* p, size_t) noexcept { operator delete(p); }
 void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 
-double ThreadCpuSeconds();  // the calling thread's user + system time
+double ProcessCpuSeconds();  // user + system time of every thread of the process
 
 namespace {
 
-// What a round is timed by: wall-clock time, or (`cpu` given) the calling
-// thread's processor time, user and system, which on a crowded machine leaves
-// out the time the thread waited for a processor. System time includes the
-// copy into the page cache that a write does in the caller's thread.
+// What a round is timed by: wall-clock time, what a user waits; or (`cpu`
+// given) the processor time of every thread of the process, user and system,
+// which on a crowded machine leaves out the time spent waiting for a
+// processor. Large images are converted on two threads, so their processor
+// time is the sum of both threads' work. System time includes the copy into
+// the page cache that a write does in the caller's thread.
 bool g_cpuTime = false;
 
 double Seconds(const std::function<void()>& f) {
   if (g_cpuTime) {
-    const double t0 = ThreadCpuSeconds();
+    const double t0 = ProcessCpuSeconds();
     f();
-    return ThreadCpuSeconds() - t0;
+    return ProcessCpuSeconds() - t0;
   }
   auto t0 = std::chrono::steady_clock::now();
   f();
@@ -199,7 +203,7 @@ void RunKind(const Image& im, bool colour, const std::wstring& dir, int rounds) 
       }
     });
     double floor = Best(rounds, [&] { std::memcpy(copy.data(), bytes.data(), bytes.size()); });
-    Part("conversion alone", convert, floor);
+    Part("conversion alone, one thread", convert, floor);
     Part("plain write alone", w.base, floor);
     Part("ours", w.ours, floor);
     Part("memcpy of the file's bytes", floor, floor);
@@ -250,7 +254,7 @@ void RunKind(const Image& im, bool colour, const std::wstring& dir, int rounds) 
           done += part;
         }
       });
-      Part("conversion alone", conv, floorIn);
+      Part("conversion alone (threads as in ours)", conv, floorIn);
       Part("FreeImage_Load alone", r.base, floorIn);
       Part("ours", r.ours, floorIn);
       Part("memcpy of the pixel bytes", floorIn, floorIn);
@@ -280,17 +284,17 @@ void RunKind(const Image& im, bool colour, const std::wstring& dir, int rounds) 
 }  // namespace
 
 #ifdef _WIN32
-double ThreadCpuSeconds() {
+double ProcessCpuSeconds() {
   FILETIME created, exited, kernel, user;
-  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
   auto s = [](FILETIME t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7; };
   return s(kernel) + s(user);
 }
 #else
 #include <time.h>
-double ThreadCpuSeconds() {
+double ProcessCpuSeconds() {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 #endif
@@ -349,7 +353,8 @@ int main(int argc, char** argv) {
     im.p3[i] = float((i * 2246822519u >> 11) % 4096);
   }
   std::printf("Imaging benchmark, %d x %d, best of %d rounds, files in %s, %zu-bit build, %s time\n", w, h,
-              rounds, platform::ToUtf8(dir).c_str(), sizeof(void*) * 8, g_cpuTime ? "thread processor" : "wall-clock");
+              rounds, platform::ToUtf8(dir).c_str(), sizeof(void*) * 8, g_cpuTime ? "process processor" : "wall-clock");
+  std::printf("Conversions of more than %.0f MiB run on two threads.\n", double(ParallelMinimumBytes()) / 1048576.0);
   std::vector<samples::Level> levels{samples::ActiveLevel()};
   if (allLevels) levels = {samples::Level::Scalar, samples::Level::Sse2, samples::Level::Avx2};
   for (samples::Level level : levels) {
