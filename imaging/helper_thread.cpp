@@ -1,8 +1,6 @@
 #include "imaging/helper_thread.h"
 
 #include <atomic>
-#include <system_error>
-#include <utility>
 
 #include "platform/fp_env.h"
 
@@ -14,32 +12,23 @@ std::atomic<size_t> g_minimumBytes{kDefaultMinimumBytes};
 
 }  // namespace
 
-bool HelperThread::Start(std::function<void()> work) {
-  if (thread_.joinable()) return false;
-  try {
-    thread_ = std::thread([work = std::move(work)] {
-      platform::FpEnvGuard fp;
-      work();
-    });
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
-}
-
-void HelperThread::Join() {
-  if (thread_.joinable()) thread_.join();
+void RunHelperWork(HelperThread* self) {
+  platform::FpEnvGuard fp;
+  self->work_();
 }
 
 size_t ParallelMinimumBytes() { return g_minimumBytes.load(std::memory_order_relaxed); }
 
 void SetParallelMinimumBytes(size_t bytes) { g_minimumBytes.store(bytes, std::memory_order_relaxed); }
 
-void RunOnTwoThreads(const std::function<void(int part)>& work) {
+void RunInParts(int parts, const std::function<void(int part)>& work) {
+  std::atomic<int> next{0};
+  auto takeParts = [&] {
+    for (int part; (part = next.fetch_add(1, std::memory_order_relaxed)) < parts;) work(part);
+  };
   HelperThread helper;
-  const bool started = helper.Start([&work] { work(0); });
-  if (!started) work(0);
-  work(1);
+  if (parts > 1) helper.Start(takeParts);
+  takeParts();
   helper.Join();
 }
 

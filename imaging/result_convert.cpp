@@ -15,12 +15,14 @@ inline size_t NextRow(size_t offset, bool padded) { return padded ? (offset + 3)
 // would not stay in it anyway, and the stores then need not read them first.
 constexpr int64_t kStreamBytes = 16 << 20;
 
+constexpr int kParts = 8;
+
 inline bool Stream(int64_t pixelCount, int planes) { return pixelCount * 4 * planes >= kStreamBytes; }
 
 // Walks the buffer row by row; convertRow(source, first pixel index, pixels)
 // converts one row, or its first part when pixelCount ends inside it. Rows
 // start every `pitch` bytes: padded rows are 4-byte aligned. Large pictures are
-// split between this thread and a helper, each converting half the rows into
+// cut into kParts bands of rows, converted by this thread and a helper into
 // parts of the planes of their own.
 template <typename ConvertRow>
 void ForEachRow(const uint8_t* bits, int width, int height, int64_t pixelCount, size_t pixelBytes,
@@ -41,8 +43,10 @@ void ForEachRow(const uint8_t* bits, int width, int height, int64_t pixelCount, 
     convertRows(0, rows);
     return;
   }
-  const int half = rows / 2;
-  RunOnTwoThreads([&](int part) { part == 0 ? convertRows(0, half) : convertRows(half, rows); });
+  const int parts = std::min(kParts, rows);
+  RunInParts(parts, [&](int part) {
+    convertRows(int(int64_t(rows) * part / parts), int(int64_t(rows) * (part + 1) / parts));
+  });
 }
 
 }  // namespace

@@ -45,19 +45,21 @@ ImageMeasure MeasureImage(const float* plane0, const float* plane2, const float*
   const int64_t count = int64_t(width) * int64_t(height);
   if (count <= 0) return ImageMeasure{};
   const size_t bytes = size_t(count) * sizeof(float) * (isColour ? 3 : 1);
-  if (count < 2 * kSlice || bytes < ParallelMinimumBytes())
+  if (count < 8 * 256 || bytes < ParallelMinimumBytes())
     return MeasureRange(plane0, plane2, plane3, isColour, 0, count);
-  // Large images: each half on a thread of its own. The maximum of the two
-  // maxima is the maximum (both start from 0, so a zero stays +0).
-  const int64_t half = (count / 2) / 256 * 256;
-  ImageMeasure parts[2];
-  RunOnTwoThreads([&](int part) {
-    parts[part] = part == 0 ? MeasureRange(plane0, plane2, plane3, isColour, 0, half)
-                            : MeasureRange(plane0, plane2, plane3, isColour, half, count);
+  // Large images in parts taken by this thread and a helper. The maximum of
+  // the parts' maxima is the maximum (each starts from 0, so a zero stays +0).
+  constexpr int kParts = 8;
+  ImageMeasure parts[kParts];
+  RunInParts(kParts, [&](int part) {
+    auto cut = [&](int p) { return p == kParts ? count : (count * p / kParts) / 256 * 256; };
+    parts[part] = MeasureRange(plane0, plane2, plane3, isColour, cut(part), cut(part + 1));
   });
   ImageMeasure m;
-  m.isInteger = parts[0].isInteger && parts[1].isInteger;
-  m.maxValue = parts[1].maxValue > parts[0].maxValue ? parts[1].maxValue : parts[0].maxValue;
+  for (const ImageMeasure& p : parts) {
+    m.isInteger = m.isInteger && p.isInteger;
+    if (p.maxValue > m.maxValue) m.maxValue = p.maxValue;
+  }
   return m;
 }
 

@@ -214,6 +214,23 @@ TEST_F(UnloadTest, HostExitsStraightAfterARunAndFinalize) {
   EXPECT_TRUE(Exists(Ini())) << "settings not written";
 }
 
+// A run large enough for the conversions to share the work with a helper
+// thread, by a host with a Delphi program's floating-point words, which frees
+// the library straight after finalizing: nothing of ours may run afterwards.
+TEST_F(UnloadTest, HostFreesTheLibraryStraightAfterALargeRun) {
+  const std::wstring toolDir = scratch.Dir(L"tool");
+  CopyFrom(BinFolder(), L"rc-astro.exe", toolDir);
+  CopyFrom(BinFolder(), kFreeImage, toolDir);
+  for (const wchar_t* page : {L"0", L"1"}) {
+    HostResult r = RunHost(hostDir + L"host.exe",
+                           std::wstring(L"--plugin Plugins\\tolvane.dll --synthetic --size 2001 1500 --fpu 1372:1900 "
+                                        L"--unload-after-finalize --page ") + page,
+                           toolDir, scratch.Root() + L"stdout.txt");
+    EXPECT_EQ(r.exitCode, 0u) << r.out;
+    EXPECT_NE(r.out.find("=== 100% ==="), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(UnloadTest, HostFreesTheLibraryStraightAfterFinalizeAndGoesOn) {
   HostResult r = RunHost(hostDir + L"host.exe", L"--plugin Plugins\\tolvane.dll --no-run --unload-after-finalize",
                          hostDir, scratch.Root() + L"stdout.txt");

@@ -59,74 +59,88 @@ class RunTest : public ::testing::Test {
   int tempBefore_ = 0;
 };
 
+// Each whole-run test runs a small image and one large enough for the
+// conversions to be shared with a helper thread (more than 4 MiB of work).
+struct Size { int w, h; };
+
 // 12-bit whole numbers: scale 16, 16-bit file; bxt halves; the result is
 // scaled back and rounded to whole numbers.
 TEST_F(RunTest, MonochromeTwelveBitThroughBlurXterminator) {
-  const int w = 37, h = 23;  // odd width: the reader's row padding
-  std::vector<float> in(size_t(w * h));
-  for (int i = 0; i < w * h; ++i) in[size_t(i)] = float((i * 37) % 4096);
-  in[5] = 4095;
-  host_->SetMono(w, h, in);
-  Run(0);
-  const std::wstring log = host_->LogText();
-  ASSERT_EQ(host_->Commands(), (std::vector<int>{16, 1, 0, 0, 0, 8, 2})) << std::string(log.begin(), log.end());
-  const float scale = 16;
-  for (int i = 0; i < w * h; ++i) {
-    double s = std::floor(To16(in[size_t(i)], scale) / 2);  // the tool's integer halving
-    float want = float(RoundEven(s * double(1.0f / scale)));
-    ASSERT_EQ(host_->Plane(0)[size_t(i)], want) << i << "\n" << std::string(log.begin(), log.end());
+  for (Size size : {Size{37, 23}, Size{1201, 1000}}) {  // odd width: the reader's row padding
+    SCOPED_TRACE(size.w);
+    const int w = size.w, h = size.h;
+    std::vector<float> in(size_t(w * h));
+    for (int i = 0; i < w * h; ++i) in[size_t(i)] = float((i * 37) % 4096);
+    in[5] = 4095;
+    host_->SetMono(w, h, in);
+    Run(0);
+    const std::wstring log = host_->LogText();
+    ASSERT_EQ(host_->Commands(), (std::vector<int>{16, 1, 0, 0, 0, 8, 2})) << std::string(log.begin(), log.end());
+    const float scale = 16;
+    for (int i = 0; i < w * h; ++i) {
+      double s = std::floor(To16(in[size_t(i)], scale) / 2);  // the tool's integer halving
+      float want = float(RoundEven(s * double(1.0f / scale)));
+      ASSERT_EQ(host_->Plane(0)[size_t(i)], want) << i << "\n" << std::string(log.begin(), log.end());
+    }
+    EXPECT_TRUE(LogHas(L"Opening BlurXterminator ..."));
+    EXPECT_TRUE(LogHas(L"  bxt --ss 0.5 --ash 0.0 --nsd 0.0 --ansp --sn 0.5 --overlap 0.2 --overwrite"));
+    EXPECT_TRUE(LogHas(L"=== 100% ==="));
+    EXPECT_EQ(host_->SendBusy(), 0);
   }
-  EXPECT_TRUE(LogHas(L"Opening BlurXterminator ..."));
-  EXPECT_TRUE(LogHas(L"  bxt --ss 0.5 --ash 0.0 --nsd 0.0 --ansp --sn 0.5 --overlap 0.2 --overwrite"));
-  EXPECT_TRUE(LogHas(L"=== 100% ==="));
-  EXPECT_EQ(host_->SendBusy(), 0);
 }
 
 // Fractional colour data: 16-bit file at 65535 / max; nxt mirrors each row
 // and swaps red and blue; not whole numbers, so nothing is rounded back.
 TEST_F(RunTest, ColourFloatThroughNoiseXterminator) {
-  const int w = 16, h = 9;
-  std::vector<float> r(size_t(w * h)), g(size_t(w * h)), b(size_t(w * h));
-  for (int i = 0; i < w * h; ++i) {
-    r[size_t(i)] = 0.37f * float(i) + 0.5f;
-    g[size_t(i)] = 100.25f + float(i % 7);
-    b[size_t(i)] = 1000.0f - 3.3f * float(i);
-  }
-  host_->SetColour(w, h, r, g, b);
-  Run(1);
-  EXPECT_EQ(host_->Commands(), (std::vector<int>{16, 1, 0, 0, 0, 8, 2}));
-  const float maxValue = 1000.0f;  // blue's largest sample, above green's
-  const float scale = float(65535.0 / double(maxValue));  // 65.535: kept
-  const float inv = float(1.0 / double(scale));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      size_t dst = size_t(y * w + x), src = size_t(y * w + (w - 1 - x));
-      ASSERT_EQ(host_->Plane(2)[dst], float(To16(b[src], scale) * double(inv))) << x << "," << y;
-      ASSERT_EQ(host_->Plane(0)[dst], float(To16(g[src], scale) * double(inv))) << x << "," << y;
-      ASSERT_EQ(host_->Plane(3)[dst], float(To16(r[src], scale) * double(inv))) << x << "," << y;
+  for (Size size : {Size{16, 9}, Size{1000, 701}}) {
+    SCOPED_TRACE(size.w);
+    const int w = size.w, h = size.h;
+    std::vector<float> r(size_t(w * h)), g(size_t(w * h)), b(size_t(w * h));
+    for (int i = 0; i < w * h; ++i) {
+      const int k = i % 144;  // the same values again every 144 pixels
+      r[size_t(i)] = 0.37f * float(k) + 0.5f;
+      g[size_t(i)] = 100.25f + float(k % 7);
+      b[size_t(i)] = 1000.0f - 3.3f * float(k);
     }
-  EXPECT_TRUE(LogHas(L"Opening NoiseXterminator ..."));
-  EXPECT_TRUE(LogHas(L"  nxt --dn 0.9 --it 2 --overlap 0.2 --overwrite"));
+    host_->SetColour(w, h, r, g, b);
+    Run(1);
+    EXPECT_EQ(host_->Commands(), (std::vector<int>{16, 1, 0, 0, 0, 8, 2}));
+    const float maxValue = 1000.0f;  // blue's largest sample, above green's
+    const float scale = float(65535.0 / double(maxValue));  // 65.535: kept
+    const float inv = float(1.0 / double(scale));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        size_t dst = size_t(y * w + x), src = size_t(y * w + (w - 1 - x));
+        ASSERT_EQ(host_->Plane(2)[dst], float(To16(b[src], scale) * double(inv))) << x << "," << y;
+        ASSERT_EQ(host_->Plane(0)[dst], float(To16(g[src], scale) * double(inv))) << x << "," << y;
+        ASSERT_EQ(host_->Plane(3)[dst], float(To16(r[src], scale) * double(inv))) << x << "," << y;
+      }
+    EXPECT_TRUE(LogHas(L"Opening NoiseXterminator ..."));
+    EXPECT_TRUE(LogHas(L"  nxt --dn 0.9 --it 2 --overlap 0.2 --overwrite"));
+  }
 }
 
 // Above 65535: a floating-point file divided by the maximum; sxt zeroes what
 // is above 0.9; float results are always rounded back to whole numbers.
 TEST_F(RunTest, BrightImageThroughStarXterminator) {
-  const int w = 8, h = 5;
-  std::vector<float> in(size_t(w * h));
-  for (int i = 0; i < w * h; ++i) in[size_t(i)] = 2500.5f * float(i) + 0.25f;
-  const float maxValue = in.back();  // 97519.75
-  host_->SetMono(w, h, in);
-  Run(2);
-  const float scale = float(1.0 / double(maxValue));
-  const float inv = float(1.0 / double(scale));
-  for (int i = 0; i < w * h; ++i) {
-    float s = float(double(in[size_t(i)]) * double(scale));
-    if (s > 0.9f) s = 0;
-    ASSERT_EQ(host_->Plane(0)[size_t(i)], float(RoundEven(double(s) * double(inv)))) << i;
+  for (Size size : {Size{8, 5}, Size{1100, 1001}}) {
+    SCOPED_TRACE(size.w);
+    const int w = size.w, h = size.h;
+    std::vector<float> in(size_t(w * h));
+    for (int i = 0; i < w * h; ++i) in[size_t(i)] = 2500.5f * float(i) + 0.25f;
+    const float maxValue = in.back();  // 97519.75 for 8 x 5
+    host_->SetMono(w, h, in);
+    Run(2);
+    const float scale = float(1.0 / double(maxValue));
+    const float inv = float(1.0 / double(scale));
+    for (int i = 0; i < w * h; ++i) {
+      float s = float(double(in[size_t(i)]) * double(scale));
+      if (s > 0.9f) s = 0;
+      ASSERT_EQ(host_->Plane(0)[size_t(i)], float(RoundEven(double(s) * double(inv)))) << i;
+    }
+    EXPECT_TRUE(LogHas(L"Opening StarXterminator ..."));
+    EXPECT_TRUE(LogHas(L"  sxt --overlap 0.2 --overwrite"));
   }
-  EXPECT_TRUE(LogHas(L"Opening StarXterminator ..."));
-  EXPECT_TRUE(LogHas(L"  sxt --overlap 0.2 --overwrite"));
 }
 
 TEST_F(RunTest, BusyWhileTheToolRunsAndNoSecondRun) {

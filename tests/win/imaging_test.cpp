@@ -7,10 +7,12 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "imaging/helper_thread.h"
 #include "imaging/result_reader.h"
 #include "imaging/tiff_writer.h"
 #include "platform/file.h"
@@ -160,6 +162,39 @@ TEST(ImagingWin, ReaderAcceptsEachTypeFromTheDll) {
   std::vector<float> g(w * h, -7);
   EXPECT_EQ(ReadResultImage(file, g.data(), g.data(), g.data(), 1.0f, w, h, true), ResultStatus::UnsupportedType);
   EXPECT_EQ(g, std::vector<float>(w * h, -7));
+}
+
+}  // namespace
+
+namespace {
+
+// The helper is a pool thread, not the caller; Join returns only after the
+// work has returned; every part of RunInParts runs once.
+TEST(ImagingWin, HelperWorksOnAnotherThreadAndJoinWaitsForIt) {
+  DWORD helperThread = 0;
+  volatile bool finished = false;
+  {
+    HelperThread helper;
+    ASSERT_TRUE(helper.Start([&] {
+      helperThread = GetCurrentThreadId();
+      Sleep(100);
+      finished = true;
+    }));
+    helper.Join();
+    EXPECT_TRUE(finished);
+  }
+  EXPECT_NE(helperThread, 0u);
+  EXPECT_NE(helperThread, GetCurrentThreadId());
+
+  std::vector<LONG> runs(64, 0);
+  std::vector<DWORD> threads(64, 0);
+  RunInParts(64, [&](int part) {
+    InterlockedIncrement(&runs[size_t(part)]);
+    threads[size_t(part)] = GetCurrentThreadId();
+    Sleep(5);  // leaves the helper time to start, even on a crowded machine
+  });
+  EXPECT_EQ(runs, std::vector<LONG>(64, 1));
+  EXPECT_NE(std::count(threads.begin(), threads.end(), GetCurrentThreadId()), 64) << "the helper took no part";
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // folder, opens an image, starts a run on the chosen page through message
 // 1044 and prints the dialog's log. --shot saves the dialog as it looks after
 // the run, --preview the image before and after side by side (both PNG).
-//   host.exe [--fits FILE | --synthetic] [--page 0|1|2] [--out FILE.fits] [--log FILE]
+//   host.exe [--fits FILE | --synthetic [--size W H]] [--page 0|1|2] [--out FILE.fits] [--log FILE]
 //            [--plugin PATH] [--no-run] [--exit-after-finalize | --unload-after-finalize]
 //            [--shot FILE.png] [--preview FILE.png] [--fpu X87:MXCSR]
 // --plugin loads the plug-in by the full path given (relative: to the host's
@@ -11,9 +11,11 @@
 // without dispatching a message in between, as some hosts do.
 // Exit code: 0 when the run updated the image (or with --no-run), 1 when
 // not, 2 when the plug-in could not be loaded.
+// --size sets the synthetic image's width and height (default 320 x 240).
 // --fpu runs the host with those floating-point control words (hexadecimal,
 // e.g. 1372:1900 as a Delphi program does) and fails (exit code 3) when a call
 // into the plug-in left other words behind.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -34,10 +36,10 @@ std::wstring ExeFolder() {
 }
 
 // A small star field: background, noise and Gaussian stars, 12-bit whole numbers.
-host::FitsImage Synthetic() {
+host::FitsImage Synthetic(int width, int height) {
   host::FitsImage img;
-  img.width = 320;
-  img.height = 240;
+  img.width = width;
+  img.height = height;
   img.planes = 1;
   img.data.resize(size_t(img.width) * size_t(img.height));
   uint32_t seed = 12345;
@@ -68,7 +70,7 @@ std::string Narrow(const std::wstring& s) {
 
 int wmain(int argc, wchar_t** argv) {
   std::wstring fitsPath, outPath, logPath, shotPath, previewPath, pluginPath = ExeFolder() + L"tolvane.dll";
-  int page = 0;
+  int page = 0, syntheticWidth = 320, syntheticHeight = 240;
   bool run = true, exitAfterFinalize = false, unloadAfterFinalize = false;
   bool fpuSet = false;
   unsigned long fpuX87 = 0, fpuMxcsr = 0;
@@ -82,6 +84,10 @@ int wmain(int argc, wchar_t** argv) {
     else if (a == L"--preview") previewPath = next();
     else if (a == L"--page") page = _wtoi(next().c_str());
     else if (a == L"--synthetic") fitsPath.clear();
+    else if (a == L"--size") {
+      syntheticWidth = std::max(1, _wtoi(next().c_str()));
+      syntheticHeight = std::max(1, _wtoi(next().c_str()));
+    }
     else if (a == L"--plugin") {
       pluginPath = next();
       if (pluginPath.size() < 2 || (pluginPath[1] != L':' && pluginPath[0] != L'\\')) pluginPath = ExeFolder() + pluginPath;
@@ -99,7 +105,7 @@ int wmain(int argc, wchar_t** argv) {
 
   host::FitsImage img;
   if (fitsPath.empty()) {
-    img = Synthetic();
+    img = Synthetic(syntheticWidth, syntheticHeight);
   } else {
     std::string err;
     if (!host::ReadFits(fitsPath, img, err)) {
