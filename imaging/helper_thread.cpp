@@ -13,8 +13,16 @@ std::atomic<size_t> g_minimumBytes{kDefaultMinimumBytes};
 }  // namespace
 
 void RunHelperWork(HelperThread* self) {
-  platform::FpEnvGuard fp;
+  // Our words for the work and the thread's own afterwards, flags included (a
+  // pool thread serves others too). Not an FpEnvGuard: the guards' chain
+  // belongs to the host's thread, which holds one throughout.
+  const platform::FpWords saved = platform::ReadFpWords();
+  platform::FpWords own;
+  own.x87Control = platform::kOwnX87Control;
+  own.mxcsr = platform::kOwnMxcsr;
+  platform::WriteFpWords(own);
   self->work_();
+  platform::WriteFpWords(saved);
 }
 
 size_t ParallelMinimumBytes() { return g_minimumBytes.load(std::memory_order_relaxed); }

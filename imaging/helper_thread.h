@@ -7,11 +7,11 @@
 // a thread for each loop costs 20-50 us on Windows and about 1 ms under Wine,
 // a pool thread is reused. Elsewhere it is a thread of its own.
 //
-// The helper holds an FpEnvGuard, so it computes with the same words as the
-// calling thread does inside its own guard, and leaves a pool thread's words
-// as it found them. It never calls the host. Join returns only once the work
-// has returned, so nothing of ours runs on the helper afterwards and the
-// library may be unloaded.
+// The helper computes with the floating-point words the calling thread has
+// inside its FpEnvGuard, and leaves a pool thread's words as it found them.
+// It never calls the host. Join returns only once the work has returned, so
+// nothing of ours runs on the helper afterwards and the library may be
+// unloaded.
 #pragma once
 #include <cstddef>
 #include <functional>

@@ -1,8 +1,7 @@
-#include <windows.h>
-
 #include <utility>
 
 #include "imaging/helper_thread.h"
+#include "platform/win32.h"
 
 namespace tolvane {
 namespace {

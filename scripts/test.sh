@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test on a fresh machine: installs what is missing, builds all,
-# then the native tests, the same tests under ASan/UBSan, and both Windows
-# builds' tests under Wine on a virtual display.
+# then the native tests, the same tests under ASan/UBSan, the helper-thread
+# tests under TSan, and both Windows builds' tests under Wine on a virtual
+# display.
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -15,7 +16,7 @@ run_ctest() {  # <label> <build dir> <parallel jobs> [env...]
   shift 3
   log=$(mktemp)
   echo "=== $label ==="
-  env "$@" ctest --test-dir "$dir" --output-on-failure -j"$jobs" 2>&1 | tee "$log"
+  env "$@" ctest --test-dir "$dir" --output-on-failure -j"$jobs" ${ctest_filter:+-R "$ctest_filter"} 2>&1 | tee "$log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   local line total nfail
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1)
@@ -27,6 +28,13 @@ run_ctest() {  # <label> <build dir> <parallel jobs> [env...]
 
 run_ctest "native" build/native 2
 run_ctest "native, ASan/UBSan" build/asan 2 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+
+# The work shared with a helper thread, under ThreadSanitizer.
+if bash scripts/tsan.sh >/dev/null; then
+  ctest_filter='TwoThread|MeasureImage' run_ctest "helper threads, TSan" build/tsan 2 TSAN_OPTIONS=halt_on_error=1
+else
+  echo "TSan build failed"; status=1; failed=$((failed + 1))
+fi
 
 # Every fuzz target for a bounded time; each counts as one test.
 echo "=== fuzzing, ASan/UBSan ==="

@@ -16,6 +16,8 @@
 #include "imaging/result_convert.h"
 #include "imaging/tiff_writer.h"
 #include "imaging_test_util.h"
+#include "platform/fp_env.h"
+#include "tests/fpu_words.h"
 
 using namespace tolvane;
 using namespace imaging_test;
@@ -160,6 +162,20 @@ TEST(TwoThreadReader, PlanesAreTheSameAsOnOneThread) {
     EXPECT_EQ(std::memcmp(one.data(), two.data(), one.size() * sizeof(float)), 0)
         << "source " << int(c.source) << ", " << c.w << " x " << c.h << ", " << c.pixelCount << " pixels";
   }
+}
+
+// The helper computes with our words, not with whatever the thread that
+// started it had (a new thread inherits them here).
+TEST(HelperThread, WorksWithOurFloatingPointWords) {
+  fpu::Words seen;
+  fpu::Set(0x0F7F, 0xFFC0);  // truncation, FTZ and DAZ, round toward zero
+  HelperThread helper;
+  const bool started = helper.Start([&] { seen = fpu::Get(); });
+  helper.Join();
+  fpu::Set(0x037F, 0x1F80);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(seen.control, platform::kOwnX87Control);
+  EXPECT_EQ(seen.mxcsr & ~0x3Fu, platform::kOwnMxcsr);
 }
 
 }  // namespace
