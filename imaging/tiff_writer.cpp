@@ -1,11 +1,9 @@
 #include "imaging/tiff_writer.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 
 #include "imaging/helper_thread.h"
@@ -148,56 +146,57 @@ template <typename ConvertRow>
 bool WriteBlocksOnTwoThreads(FILE* file, const Blocks& blocks, uint8_t* slots, const ConvertRow& convertRow) {
   const size_t slotBytes = blocks.SlotBytes();
   constexpr size_t kNone = SIZE_MAX;
-  std::mutex mutex;
-  std::condition_variable changed;
+  HelperLock lock;
   size_t next = 0, written = 0;
   size_t ready[kSlots];
   std::fill(ready, ready + kSlots, kNone);
   bool stop = false;
 
-  // Under the lock: a block to convert, or kNone.
+  // Held: a block to convert, or kNone.
   auto claim = [&] {
     if (stop || next >= blocks.count || next >= written + kSlots) return kNone;
     return next++;
   };
-  auto convert = [&](std::unique_lock<std::mutex>& lock, size_t b) {
-    lock.unlock();
+  // Held on entry and on return; converts without it.
+  auto convert = [&](size_t b) {
+    lock.Unlock();
     ConvertBlock(blocks, b, slots + (b % kSlots) * slotBytes, convertRow);
-    lock.lock();
+    lock.Lock();
     ready[b % kSlots] = b;
-    changed.notify_all();
+    lock.NotifyAll();
   };
 
   HelperThread helper;
   if (!helper.Start([&] {
-        std::unique_lock<std::mutex> lock(mutex);
+        HelperLockHold hold(lock);
         while (!stop && next < blocks.count) {
           const size_t b = claim();
-          if (b == kNone) changed.wait(lock);
-          else convert(lock, b);
+          if (b == kNone) lock.Wait();
+          else convert(b);
         }
       }))
     return WriteBlocksHere(file, blocks, slots, convertRow);
 
   bool ok = true;
-  std::unique_lock<std::mutex> lock(mutex);
-  for (size_t b = 0; b < blocks.count && ok; ++b) {
-    while (ready[b % kSlots] != b) {
-      // Block b is taken (every earlier block is written, so it is claimable
-      // otherwise): the helper is converting it.
-      const size_t c = claim();
-      if (c == kNone) changed.wait(lock);
-      else convert(lock, c);
+  {
+    HelperLockHold hold(lock);
+    for (size_t b = 0; b < blocks.count && ok; ++b) {
+      while (ready[b % kSlots] != b) {
+        // Block b is taken (every earlier block is written, so it is claimable
+        // otherwise): the helper is converting it.
+        const size_t c = claim();
+        if (c == kNone) lock.Wait();
+        else convert(c);
+      }
+      lock.Unlock();
+      ok = WriteBytes(file, slots + (b % kSlots) * slotBytes, blocks.Bytes(b));
+      lock.Lock();
+      written = b + 1;
+      lock.NotifyAll();
     }
-    lock.unlock();
-    ok = WriteBytes(file, slots + (b % kSlots) * slotBytes, blocks.Bytes(b));
-    lock.lock();
-    written = b + 1;
-    changed.notify_all();
+    stop = true;
+    lock.NotifyAll();
   }
-  stop = true;
-  changed.notify_all();
-  lock.unlock();
   helper.Join();
   return ok;
 }

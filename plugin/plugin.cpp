@@ -5,6 +5,7 @@
 
 #include "dialog/run/host_callback.h"
 #include "dialog/main_form.h"
+#include "imaging/helper_thread.h"
 #include "toolkit/backend.h"
 #include "platform/fp_env.h"
 #include "toolkit/forms.h"
@@ -72,6 +73,9 @@ __declspec(dllexport) int32_t __stdcall pi_finalize(intptr_t) {
     // Window classes and the like go now, or after a pending release: nothing
     // of ours may touch a window when the library is unloaded.
     tk::backend::ReleaseResources();
+    // The conversions' kept thread too (no conversion runs while the host is
+    // in here: they never dispatch messages).
+    tolvane::ReleaseHelperThreads();
   } catch (...) {
   }
   return 1;

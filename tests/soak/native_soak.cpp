@@ -43,6 +43,7 @@ namespace {
 
 // The host: one image, served through the callback.
 struct HostImage {
+  int w = 0, h = 0;
   bool colour = false;
   std::vector<float> green, red, blue;
   std::vector<int> commands;
@@ -54,8 +55,8 @@ intptr_t Callback(uint8_t command, intptr_t handle, intptr_t first, intptr_t sec
     case hcCurrentImage:
       return 1;
     case hcGetSize:
-      *reinterpret_cast<int32_t*>(first) = kW;
-      *reinterpret_cast<int32_t*>(second) = kH;
+      *reinterpret_cast<int32_t*>(first) = g_host.w;
+      *reinterpret_cast<int32_t*>(second) = g_host.h;
       return 1;
     case hcGetPlane: {
       std::vector<float>* p = &g_host.green;
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
   const int warmUp = std::min(total, 30);
   std::vector<Sample> samples;
   Sample base{0, 0, 0, 0};
-  int bad = 0, failureRuns = 0;
+  int bad = 0, failureRuns = 0, largeRuns = 0;
   for (int run = 1; run <= total; ++run) {
     // A cycle of 15: ten good runs, a failure after every second one.
     const int pos = (run - 1) % 15;
@@ -137,11 +138,19 @@ int main(int argc, char** argv) {
     const int good = (run - 1) / 15 * 10 + pos - pos / 3;
     const int page = good % 3;
     const Kind kind = Kind((good / 3) % 4);
-    const Image im = MakeImage(kind, run);
+    // One good run of every cycle on a large image; the runs where the counts
+    // are taken stay small, so that they compare like with like.
+    const bool sampled = run == 10 || run == 100 || run == total || run == warmUp;
+    const bool large = !fail && pos - pos / 3 == ((run - 1) / 15) % 10 && !sampled;
+    const Image im = MakeImage(kind, run, large);
+    largeRuns += large;
+    g_host.w = im.w;
+    g_host.h = im.h;
     g_host.colour = im.colour;
-    g_host.green = im.green;
-    g_host.red = im.red;
-    g_host.blue = im.blue;
+    // Fresh vectors: a copy into the old ones would keep a large image's capacity.
+    g_host.green = std::vector<float>(im.green);
+    g_host.red = std::vector<float>(im.red);
+    g_host.blue = std::vector<float>(im.blue);
     g_host.commands.clear();
 
     const bool missing = fail && std::string(fail) == "missing";
@@ -168,7 +177,7 @@ int main(int argc, char** argv) {
       for (const std::wstring& l : form->MemoLog->Lines()->Lines()) std::printf("  %s\n", platform::ToUtf8(l).c_str());
       if (bad > 5) break;
     }
-    if (run == 10 || run == 100 || run == total || run == warmUp) {
+    if (sampled) {
       const Sample s{run, CountEntries("/proc/self/fd"), HeapInUse(), CountEntries(tempFolder.c_str())};
       if (run == warmUp) base = s;
       if (run == 10 || run == 100 || run == total) {
@@ -196,7 +205,8 @@ int main(int argc, char** argv) {
                 samples.back().runs, heapBound);
     if (growth > heapBound) pass = false;
   }
-  std::printf("soak: %d runs, %d of them failures of the tool, %d wrong\n", samples.back().runs, failureRuns, bad);
+  std::printf("soak: %d runs, %d of them failures of the tool, %d on a %d x %d image, %d wrong\n", samples.back().runs,
+              failureRuns, largeRuns, kLargeW, kLargeH, bad);
 
   delete form;
   Autosaver().Entries().Clear();

@@ -141,8 +141,8 @@ void StandInHost::SetMono(int width, int height, std::vector<float> samples) {
   width_ = width;
   height_ = height;
   green_ = std::move(samples);
-  red_.clear();
-  blue_.clear();
+  red_ = std::vector<float>();  // a colour image's planes let go, not kept as capacity
+  blue_ = std::vector<float>();
 }
 
 void StandInHost::SetColour(int width, int height, std::vector<float> red, std::vector<float> green,

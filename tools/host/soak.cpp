@@ -339,14 +339,14 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   // One cycle: twelve good runs (three pages by four image kinds) with a
-  // failure after every second one.
+  // failure after every second one; one of the good runs on a large image.
   const Failure failures[] = {Failure::NoResult, Failure::Unreadable, Failure::OtherSize,
                               Failure::MidExit,  Failure::Missing,    Failure::Cancel};
   bool cancelSupported = true, cancelProbed = false;
   const int warmUp = std::min(total, 36);  // two cycles: every path has run twice
   std::vector<Sample> samples;
   Sample base;
-  int badRuns = 0, cancelRuns = 0, failureRuns = 0;
+  int badRuns = 0, cancelRuns = 0, failureRuns = 0, largeRuns = 0;
   const DWORD started = GetTickCount();
   for (int run = 1; run <= total; ++run) {
     const int pos = (run - 1) % 18;
@@ -355,9 +355,13 @@ int wmain(int argc, wchar_t** argv) {
     const int good = pos - pos / 3;  // 0..11 among the good runs of the cycle
     const int page = good % 3;
     const Kind kind = Kind((good / 3) % 4);
-    const Image im = MakeImage(kind, run);
-    if (im.colour) h.SetColour(kW, kH, im.red, im.green, im.blue);
-    else h.SetMono(kW, kH, im.green);
+    // The runs where the counts are taken stay small: they compare like with like.
+    const bool sampled = run == 10 || run == 100 || run == total || run == warmUp;
+    const bool large = f == Failure::None && good == ((run - 1) / 18) % 12 && !sampled;
+    const Image im = MakeImage(kind, run, large);
+    largeRuns += large;
+    if (im.colour) h.SetColour(im.w, im.h, im.red, im.green, im.blue);
+    else h.SetMono(im.w, im.h, im.green);
 
     SetEnvironmentVariableW(L"RCASTRO_FAIL", FailEnv(f));
     if (f == Failure::Missing && !MoveFileW(g_tool.c_str(), g_hidden.c_str())) {
@@ -411,7 +415,7 @@ int wmain(int argc, wchar_t** argv) {
       if (badRuns > 5) break;
     }
 
-    if (run == 10 || run == 100 || run == total || run == warmUp) {
+    if (sampled) {
       h.Pump();
       Sample s = Measure(run, src, temp);
       if (run == warmUp) base = s;
@@ -444,8 +448,10 @@ int wmain(int argc, wchar_t** argv) {
                 last.runs, growthBound);
     if (growth > growthBound) pass = false;
   }
-  std::printf("soak: %d runs, %d of them failures of the tool (%d cancelled), %d wrong; %.0f ms a run\n",
-              last.runs, failureRuns, cancelRuns, badRuns, double(GetTickCount() - started) / last.runs);
+  std::printf("soak: %d runs, %d of them failures of the tool (%d cancelled), %d on a %d x %d image, %d wrong; "
+              "%.0f ms a run\n",
+              last.runs, failureRuns, cancelRuns, largeRuns, kLargeW, kLargeH, badRuns,
+              double(GetTickCount() - started) / last.runs);
   if (!allMeasured) std::printf("soak: some counts are not available here (see the first line)\n");
 
   h.Finalize();

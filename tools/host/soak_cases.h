@@ -28,9 +28,12 @@ inline double To16(float v, float scale) {
 enum class Kind { Mono16, Colour16, MonoFloat, ColourFloat };
 
 constexpr int kW = 19, kH = 7;  // odd width: the reader's row padding
-constexpr size_t kN = size_t(kW) * kH;
+// One good run of every cycle takes a large image (a different page and kind
+// each cycle), on which the conversions share their work with a helper thread.
+constexpr int kLargeW = 1201, kLargeH = 1001;
 
 struct Image {
+  int w, h;
   bool colour;
   std::vector<float> red, green, blue;  // mono: green alone
 };
@@ -38,16 +41,19 @@ struct Image {
 // Images whose scale is known: 12-bit whole numbers (scale 16, rounded back),
 // fractions up to 1000 (scale 65.535, not rounded), and values above 65535
 // (floating-point file at 1/max, always rounded back). `run` varies the data.
-inline Image MakeImage(Kind k, int run) {
+inline Image MakeImage(Kind k, int run, bool large = false) {
   Image im;
+  im.w = large ? kLargeW : kW;
+  im.h = large ? kLargeH : kH;
+  const size_t n = size_t(im.w) * size_t(im.h);
   im.colour = k == Kind::Colour16 || k == Kind::ColourFloat;
-  im.green.resize(kN);
+  im.green.resize(n);
   if (im.colour) {
-    im.red.resize(kN);
-    im.blue.resize(kN);
+    im.red.resize(n);
+    im.blue.resize(n);
   }
-  for (size_t i = 0; i < kN; ++i) {
-    const float fi = float(i);
+  for (size_t i = 0; i < n; ++i) {
+    const float fi = float(i % 133);  // the small image's values, again and again
     switch (k) {
       case Kind::Mono16:
         im.green[i] = float((int(i) * 37 + run * 11) % 4096);
@@ -90,10 +96,10 @@ inline Planes Expected(Kind k, int page, const Image& im) {
   const bool rounded = k != Kind::Colour16;  // 12-bit whole numbers, and every float file
 
   auto channel = [&](const std::vector<float>& src) {
-    std::vector<float> dst(kN);
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        size_t d = size_t(y * kW + x), s = page == 1 ? size_t(y * kW + (kW - 1 - x)) : d;
+    std::vector<float> dst(src.size());
+    for (int y = 0; y < im.h; ++y)
+      for (int x = 0; x < im.w; ++x) {
+        size_t d = size_t(y) * size_t(im.w) + size_t(x), s = page == 1 ? d - size_t(x) + size_t(im.w - 1 - x) : d;
         if (isFloat) {
           float v = Single(double(src[s]) * double(scale));
           if (page == 0) v = Single(v * 0.5f);
