@@ -9,14 +9,14 @@ namespace {
 // The pool and the environment that sends work to it. Runs use it from the
 // host's thread; the lock keeps tests that start helpers from several threads
 // correct too.
+PTP_POOL g_pool = nullptr;
+TP_CALLBACK_ENVIRON g_environment;
 SRWLOCK g_poolLock = SRWLOCK_INIT;
 
 struct PoolLockHold {
   PoolLockHold() { AcquireSRWLockExclusive(&g_poolLock); }
   ~PoolLockHold() { ReleaseSRWLockExclusive(&g_poolLock); }
 };
-PTP_POOL g_pool = nullptr;
-TP_CALLBACK_ENVIRON g_environment;
 
 VOID CALLBACK PoolCallback(PTP_CALLBACK_INSTANCE, PVOID context, PTP_WORK) {
   RunHelperWork(static_cast<HelperThread*>(context));
