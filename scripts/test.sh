@@ -31,7 +31,7 @@ run_ctest "native, ASan/UBSan" build/asan 2 ASAN_OPTIONS=detect_leaks=1:abort_on
 
 # The work shared with a helper thread, under ThreadSanitizer.
 if bash scripts/tsan.sh >/dev/null; then
-  ctest_filter='TwoThread|MeasureImage' run_ctest "helper threads, TSan" build/tsan 2 TSAN_OPTIONS=halt_on_error=1
+  ctest_filter='TwoThread|MeasureImage|HelperThread' run_ctest "helper threads, TSan" build/tsan 2 TSAN_OPTIONS=halt_on_error=1
 else
   echo "TSan build failed"; status=1; failed=$((failed + 1))
 fi
