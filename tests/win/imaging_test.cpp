@@ -164,10 +164,6 @@ TEST(ImagingWin, ReaderAcceptsEachTypeFromTheDll) {
   EXPECT_EQ(g, std::vector<float>(w * h, -7));
 }
 
-}  // namespace
-
-namespace {
-
 // The helper is a pool thread, not the caller; Join returns only after the
 // work has returned; every part of RunInParts runs once.
 TEST(ImagingWin, HelperWorksOnAnotherThreadAndJoinWaitsForIt) {
