@@ -11,12 +11,7 @@ namespace {
 // correct too.
 PTP_POOL g_pool = nullptr;
 TP_CALLBACK_ENVIRON g_environment;
-SRWLOCK g_poolLock = SRWLOCK_INIT;
-
-struct PoolLockHold {
-  PoolLockHold() { AcquireSRWLockExclusive(&g_poolLock); }
-  ~PoolLockHold() { ReleaseSRWLockExclusive(&g_poolLock); }
-};
+HelperLock g_poolLock;
 
 VOID CALLBACK PoolCallback(PTP_CALLBACK_INSTANCE, PVOID context, PTP_WORK) {
   RunHelperWork(static_cast<HelperThread*>(context));
@@ -46,7 +41,7 @@ bool HelperThread::Start(std::function<void()> work) {
   work_ = std::move(work);
   PTP_WORK item = nullptr;
   {
-    PoolLockHold hold;
+    HelperLockHold hold(g_poolLock);
     if (PTP_CALLBACK_ENVIRON environment = Environment()) item = CreateThreadpoolWork(PoolCallback, this, environment);
   }
   if (!item) return false;
@@ -78,7 +73,7 @@ void HelperLock::Wait() {
 void HelperLock::NotifyAll() { WakeAllConditionVariable(reinterpret_cast<PCONDITION_VARIABLE>(&condition_)); }
 
 void ReleaseHelperThreads() {
-  PoolLockHold hold;
+  HelperLockHold hold(g_poolLock);
   if (!g_pool) return;
   // The pool's thread leaves once the pool is closed; it runs no code of ours.
   CloseThreadpool(g_pool);
