@@ -143,6 +143,14 @@ class PluginFolderTest : public ::testing::Test {
                               scratch.Root() + L"out.fits\" --log \"" + scratch.Root() + L"log.txt\"";
     return RunHost(hostDir + L"host.exe", args, cwd, scratch.Root() + L"stdout.txt");
   }
+  // A folder holding the stand-in tool and its FreeImage, for the host to start
+  // in: the program search finds the tool there.
+  std::wstring ToolFolder() {
+    const std::wstring toolDir = scratch.Dir(L"tool");
+    CopyFrom(BinFolder(), L"rc-astro.exe", toolDir);
+    CopyFrom(BinFolder(), kFreeImage, toolDir);
+    return toolDir;
+  }
   std::vector<float> Output() {
     host::FitsImage out;
     std::string err;
@@ -160,9 +168,7 @@ class PluginFolderTest : public ::testing::Test {
 // find that other FreeImage: the one beside the plug-in must be taken.
 TEST_F(PluginFolderTest, FreeImageBesideThePluginIsUsedAndTheRunWorks) {
   CopyFrom(BinFolder(), kFreeImage, pluginDir);
-  const std::wstring toolDir = scratch.Dir(L"tool");
-  CopyFrom(BinFolder(), L"rc-astro.exe", toolDir);
-  CopyFrom(BinFolder(), kFreeImage, toolDir);
+  const std::wstring toolDir = ToolFolder();
   HostResult r = Run(toolDir);
   EXPECT_EQ(r.exitCode, 0u) << r.out;
   EXPECT_NE(r.out.find("=== 100% ==="), std::string::npos) << r.out;
@@ -204,9 +210,7 @@ TEST_F(UnloadTest, HostExitsStraightAfterFinalize) {
 }
 
 TEST_F(UnloadTest, HostExitsStraightAfterARunAndFinalize) {
-  const std::wstring toolDir = scratch.Dir(L"tool");
-  CopyFrom(BinFolder(), L"rc-astro.exe", toolDir);
-  CopyFrom(BinFolder(), kFreeImage, toolDir);
+  const std::wstring toolDir = ToolFolder();
   HostResult r = RunHost(hostDir + L"host.exe",
                          L"--plugin Plugins\\tolvane.dll --synthetic --exit-after-finalize", toolDir,
                          scratch.Root() + L"stdout.txt");
@@ -218,9 +222,7 @@ TEST_F(UnloadTest, HostExitsStraightAfterARunAndFinalize) {
 // thread, by a host with a Delphi program's floating-point words, which frees
 // the library straight after finalizing: nothing of ours may run afterwards.
 TEST_F(UnloadTest, HostFreesTheLibraryStraightAfterALargeRun) {
-  const std::wstring toolDir = scratch.Dir(L"tool");
-  CopyFrom(BinFolder(), L"rc-astro.exe", toolDir);
-  CopyFrom(BinFolder(), kFreeImage, toolDir);
+  const std::wstring toolDir = ToolFolder();
   for (const wchar_t* page : {L"0", L"1"}) {
     HostResult r = RunHost(hostDir + L"host.exe",
                            std::wstring(L"--plugin Plugins\\tolvane.dll --synthetic --size 2001 1500 --fpu 1372:1900 "
