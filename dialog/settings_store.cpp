@@ -221,11 +221,10 @@ bool TAutosaver::SaveFile(const std::wstring& fileName) {
       bytes.push_back(le ? hi : lo);
     }
   }
-  FILE* f = platform::OpenFile(fileName, "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  return ok;
+  // Never rewritten in place: a crash, a full disk or a second host saving at
+  // the same time would leave a cut-off file, and every setting and foreign
+  // line in it would be lost at the next start.
+  return platform::WriteWholeFile(fileName, bytes);
 }
 
 void TAutosaver::RestoreForm(TComponent* form) {
@@ -359,9 +358,10 @@ std::wstring ConfigFolder(const std::wstring& appName) {
 std::wstring ConfigFolderIn(const std::wstring& programFolder, const std::wstring& appName) {
   const wchar_t d = wchar_t(platform::PathDelimiter());
   std::wstring candidate = programFolder + L"Config" + d;
-  // Under Program Files it is usually read-only (and Windows would redirect
-  // the file to a per-user copy): only a folder we can write to will do.
-  if (platform::DirectoryExists(candidate) && platform::CanCreateFilesIn(candidate)) return candidate;
+  // An existing Config folder is the host's own choice: a file placed there by
+  // an administrator or an older version is read from there, whether or not
+  // it can be written.
+  if (platform::DirectoryExists(candidate)) return candidate;
   candidate = SpecialFolder(platform::CSIDL_LOCAL_APPDATA) + appName + d;
   return platform::DirectoryExists(candidate) ? candidate : std::wstring();
 }
