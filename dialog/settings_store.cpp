@@ -163,17 +163,6 @@ std::vector<std::wstring> SplitFileLines(const std::wstring& s) {
   return out;
 }
 
-bool ReadAll(const std::wstring& path, std::string& bytes) {
-  FILE* f = platform::OpenFile(path, "rb");
-  if (!f) return false;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
 }  // namespace
 
 TAutosaver& Autosaver() {
@@ -184,7 +173,7 @@ TAutosaver& Autosaver() {
 bool TAutosaver::LoadFile(const std::wstring& fileName) {
   if (!platform::FileExists(fileName)) return false;
   std::string bytes;
-  if (!ReadAll(fileName, bytes)) return false;
+  if (!platform::ReadWholeFile(fileName, bytes)) return false;
   std::wstring text;
   TextEncoding enc = TextEncoding::Utf8;
   auto b = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };

@@ -11,6 +11,11 @@ namespace platform {
 // The caller owns the FILE and closes it with fclose.
 FILE* OpenFile(const std::wstring& path, const char* mode);
 
+// The file's whole contents. A file that another process is replacing at
+// this moment (see WriteWholeFile) cannot be opened for an instant on
+// Windows: that is waited for briefly. False when it cannot be read.
+bool ReadWholeFile(const std::wstring& path, std::string& bytes);
+
 // Makes bytes the file's contents, whole or not at all: they go to a new file
 // in the same folder, which is flushed to the disk and then takes the old
 // file's place. On any failure (disk full, no permission, a crash part-way)

@@ -23,6 +23,18 @@ FILE* OpenFile(const std::wstring& path, const char* mode) {
 
 void SetWriteLimitForTests(int64_t bytes) { g_writeLimit = bytes; }
 
+bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
+  FILE* f = OpenFile(path, "rb");
+  if (!f) return false;
+  bytes.clear();
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
 bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
   const std::string target = ToUtf8(path);
   std::string temp;

@@ -11,15 +11,17 @@ namespace {
 std::atomic<int64_t> g_writeLimit{-1};
 std::atomic<unsigned> g_tempCounter{0};
 
-// Another program (a second host saving, a virus scanner) may hold the old
-// file open for a moment; a replace then fails until it lets go.
+// Errors that last only while another process has the file open or is
+// replacing it (a second host saving or loading, a virus scanner).
+bool Passing(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+constexpr int kAttempts = 20;  // 10 ms apart: about 0.2 s
+
 bool ReplaceWithRetry(const std::wstring& from, const std::wstring& to) {
-  for (int attempt = 0;; ++attempt) {
+  for (int attempt = 1;; ++attempt) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-    const DWORD error = GetLastError();
-    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) ||
-        attempt == 20)
-      return false;
+    if (!Passing(GetLastError()) || attempt == kAttempts) return false;
     Sleep(10);
   }
 }
@@ -31,6 +33,24 @@ FILE* OpenFile(const std::wstring& path, const char* mode) {
 }
 
 void SetWriteLimitForTests(int64_t bytes) { g_writeLimit = bytes; }
+
+bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 1; file == INVALID_HANDLE_VALUE; ++attempt) {
+    file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) break;
+    if (!Passing(GetLastError()) || attempt == kAttempts) return false;
+    Sleep(10);
+  }
+  bytes.clear();
+  char buf[65536];
+  DWORD n = 0;
+  bool ok;
+  while ((ok = ReadFile(file, buf, sizeof buf, &n, nullptr) != 0) && n > 0) bytes.append(buf, n);
+  CloseHandle(file);
+  return ok;
+}
 
 bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
   // A name of this process's own beside the file, so that the final move

@@ -140,16 +140,17 @@ TEST(SettingsSave, TwoProcessesSavingAtOnce) {
   ASSERT_NE(whole[0], whole[1]);
   HANDLE savers[2] = {StartSaver(path, who[0]), StartSaver(path, who[1])};
   ASSERT_TRUE(savers[0] && savers[1]);
-  // Read as a host starting now would, for as long as either saves.
-  int reads = 0, broken = 0;
+  // Read as a host starting now would, for as long as either saves: every
+  // load succeeds and finds one whole file.
+  int reads = 0, broken = 0, unread = 0;
   TAutosaver reader;
   while (WaitForMultipleObjects(2, savers, TRUE, 0) == WAIT_TIMEOUT) {
-    const std::string now = ReadBytes(path);
+    std::string now;
     ++reads;
+    unread += !platform::ReadWholeFile(path, now);
     broken += now != whole[0] && now != whole[1];
-    EXPECT_TRUE(reader.LoadFile(path));
-    const int lines = reader.Entries().Count();
-    broken += lines != 3000;
+    unread += !reader.LoadFile(path);
+    broken += reader.Entries().Count() != 3000;
   }
   DWORD failed[2] = {0, 0};
   for (int k = 0; k < 2; ++k) {
@@ -160,6 +161,7 @@ TEST(SettingsSave, TwoProcessesSavingAtOnce) {
     EXPECT_LT(failed[k], DWORD(kSaves / 2)) << "saves of the " << platform::ToUtf8(who[k]) << " process that failed";
   }
   std::printf("two savers: %d reads, %lu and %lu of %d saves failed\n", reads, failed[0], failed[1], kSaves);
+  EXPECT_EQ(unread, 0) << "of " << reads << " reads";
   EXPECT_EQ(broken, 0) << "of " << reads << " reads";
   const std::string last = ReadBytes(path);
   EXPECT_TRUE(last == whole[0] || last == whole[1]);
