@@ -86,9 +86,12 @@ TEST(Clipboard, TextWithoutATerminatorIsReadWithinItsBlock) {
   const size_t handedBack = h ? GlobalSize(h) : 0;
   CloseClipboard();
   ASSERT_GE(handedBack, 8u);
+  // Wine ends the text with a zero inside the block itself (its last unit);
+  // Windows hands the block back as it was put.
   const std::wstring text = platform::ClipboardText();
-  EXPECT_EQ(text.substr(0, 4), std::wstring(4, wchar_t(0x4141)));
+  EXPECT_GE(text.size(), 3u);
   EXPECT_LE(text.size(), handedBack / 2) << "read past the clipboard's block";
+  EXPECT_EQ(text, std::wstring(text.size(), wchar_t(0x4141)));
 }
 
 }  // namespace
