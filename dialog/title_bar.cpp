@@ -42,8 +42,11 @@ class BorderStates : public tk::TComponent {
  protected:
   void Notification(tk::TComponent* c, TOperation op) override {
     if (op != TOperation::opRemove) return;
-    for (size_t i = 0; i < dark_.size(); ++i)
-      if (dark_[i].form == c) dark_.erase(dark_.begin() + long(i));
+    for (auto it = dark_.begin(); it != dark_.end(); ++it)
+      if (it->form == c) {
+        dark_.erase(it);
+        return;
+      }
   }
 
  private:
@@ -52,9 +55,9 @@ class BorderStates : public tk::TComponent {
     void* window;
   };
   void Forget(tk::TForm* form) {
-    for (size_t i = 0; i < dark_.size(); ++i)
-      if (dark_[i].form == form) {
-        dark_.erase(dark_.begin() + long(i));
+    for (auto it = dark_.begin(); it != dark_.end(); ++it)
+      if (it->form == form) {
+        dark_.erase(it);
         form->RemoveFreeNotification(this);
         return;
       }
