@@ -77,6 +77,14 @@ void TFormTolvane::ButStartClick(TObject*) {
   CallHost(hcGetPlane, image, reinterpret_cast<intptr_t>(&plane3), 3);
   const bool isColour = plane0 != plane2;
 
+  // The result of a larger image could not be read back: refuse it before
+  // anything is written, rather than after the tool's whole run.
+  if (!ResultReaderTakes(width, height)) {
+    MemoLog->Lines()->Clear();
+    MemoLog->Lines()->Add(
+        L"Plugin error: the image is larger than 24000 pixels on a side; the result could not be read.");
+    return;
+  }
   ImageMeasure measure = MeasureImage(plane0, plane2, plane3, width, height, isColour);
   bool isInteger = measure.isInteger;
   const float scale = ChooseScale(measure.maxValue, isInteger);
