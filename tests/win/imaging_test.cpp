@@ -213,7 +213,7 @@ TEST(ImagingWin, StripReaderGivesTheFreeImagePlanes) {
 // at a time, with libtiff holding a little of the strip at once.
 TEST(ImagingWin, LargeStripsAreReadARowAtATime) {
   ScratchDir dir;
-  const uint32_t w = 1031, h = 421;
+  const uint32_t w = 1031, h = 1031;
   ASSERT_GT(size_t(w) * h * 4, kWholeStripBytes);
   auto sample = [](uint32_t x, uint32_t y, int c) { return float((x * 7 + y * 13 + c * 1000) % 4096) / 4095.0f; };
   struct Case { const wchar_t* name; uint16_t compression, planar; } cases[] = {
