@@ -9,8 +9,6 @@
 // is added. Prints the run's time and the host's working set before the run
 // and at its peak. Exit code 0 when the image was updated and every sample is
 // right.
-#include <psapi.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +17,8 @@
 
 #include "host.h"
 #include "soak_cases.h"
+
+#include <psapi.h>  // after windows.h, which host.h brings
 
 namespace {
 
