@@ -22,7 +22,9 @@ fi
 
 source scripts/wine-env.sh
 export WINEPREFIX=${WINEPREFIX:-$ROOT/build/wineprefix}
+set +e  # the server may be up already
 tolvane_wine_start
+set -e
 trap tolvane_wine_stop EXIT
 
 # The run writes the input file and the tool its result into the temporary
