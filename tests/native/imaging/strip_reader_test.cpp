@@ -5,12 +5,14 @@
 #include <tiffio.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "imaging/helper_thread.h"
 #include "imaging/result_reader.h"
 #include "imaging/tiff_strip_reader.h"
 #include "imaging/tiff_writer.h"
@@ -168,6 +170,54 @@ TEST(StripReader, OwnFilesAndLargeStrips) {
                     &ok);
   ASSERT_TRUE(ok);
   for (const char* f : {"planar.tif", "planar-one.tif"}) ExpectSameAsFreeImage(dir.Path(f), dir.Path(f), w, th, false);
+}
+
+// Large pictures are decoded on this thread and converted on a helper, in a
+// ring of batches that wraps several times: the planes are those of one
+// thread, for strips (rows of 12 KB, 85 to a batch) and for LZW tiles.
+TEST(StripReader, TwoThreadsGiveTheSamePlanes) {
+  ScratchDir dir;
+  const int w = 1031, h = 1000;
+  std::vector<float> g(size_t(w) * h), r(g.size()), b(g.size());
+  for (size_t i = 0; i < g.size(); ++i) {
+    g[i] = float(i % 4093);
+    r[i] = float((i * 7) % 4091) + 0.5f;
+    b[i] = float((i * 13) % 4099);
+  }
+  ASSERT_TRUE(WriteTiffFloat(g.data(), r.data(), b.data(), 1.0f / 4099, w, h, true, dir.WPath("strips.tif")));
+  {
+    TIFF* t = TIFFOpen(dir.Path("tiles.tif").c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, 64);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, 32);
+    std::vector<uint16_t> tile(64 * 32 * 3);
+    for (int y = 0; y < h; y += 32)
+      for (int x = 0; x < w; x += 64) {
+        for (size_t i = 0; i < tile.size(); ++i) tile[i] = uint16_t((x * 5 + y * 3 + i) % 65536);
+        ASSERT_GT(TIFFWriteEncodedTile(t, TIFFComputeTile(t, x, y, 0, 0), tile.data(), tmsize_t(tile.size() * 2)), 0);
+      }
+    TIFFClose(t);
+  }
+  const size_t saved = ParallelMinimumBytes();
+  for (const char* name : {"strips.tif", "tiles.tif"}) {
+    Planes one(w, h), two(w, h);
+    ResultStatus s1 = ResultStatus::NotLoaded, s2 = ResultStatus::NotLoaded;
+    SetParallelMinimumBytes(SIZE_MAX);
+    ASSERT_TRUE(one.Strips(dir.Path(name), 0.5f, true, &s1));
+    SetParallelMinimumBytes(0);
+    ASSERT_TRUE(two.Strips(dir.Path(name), 0.5f, true, &s2));
+    SetParallelMinimumBytes(saved);
+    EXPECT_EQ(s1, ResultStatus::Ok) << name;
+    EXPECT_EQ(s2, ResultStatus::Ok) << name;
+    EXPECT_FALSE(one.Untouched()) << name;
+    EXPECT_TRUE(SameBits(one, two)) << name;
+  }
 }
 
 // Another kind of picture, or not a TIFF: FreeImage decides, as before.
