@@ -101,8 +101,8 @@ FreeImage (FreeImage64.dll, FreeImage.dll), used under the FreeImage Public
   License 1.0, one of the licences it is offered under: FreeImage-FIPL.txt.
   Built from Debian's source package $(package_of "$fi_src") by the project's
   scripts/build-freeimage.sh.
-libtiff ($(package_of "$tiff_src")), inside the FreeImage DLLs: libtiff.txt.
-zlib (Debian's libz-mingw-w64), inside the FreeImage DLLs: zlib.txt.
+libtiff ($(package_of "$tiff_src")), inside the FreeImage DLLs and tolvane.dll: libtiff.txt.
+zlib (Debian's libz-mingw-w64), inside the FreeImage DLLs and tolvane.dll: zlib.txt.
 Imath ($(package_of "$imath_src")), its half type inside the FreeImage DLLs: Imath.txt.
 The MinGW-w64 runtime and its thread library (winpthreads), inside every DLL:
   mingw-w64-runtime.txt. The GCC runtime (libgcc, libstdc++) inside every DLL
