@@ -12,17 +12,40 @@
 set -euo pipefail
 
 cache=${TOLVANE_CACHE:-/var/cache/tolvane}/freeimage
-src=$cache/src
 jobs=2
 triples=("$@")
 [ ${#triples[@]} -gt 0 ] || triples=(x86_64-w64-mingw32 i686-w64-mingw32)
 
 dll_name() { if [ "$1" = x86_64-w64-mingw32 ]; then echo FreeImage64.dll; else echo FreeImage.dll; fi; }
+
+# --- cache key -----------------------------------------------------------------
+# A target's output is reused only when it was made by this very script from the
+# same source package versions, compilers and zlib: a hash of them all is kept
+# beside the output (.key), and the sources are unpacked under a folder named
+# after their versions' hash, so a new package version is fetched anew.
+self=$(readlink -f "${BASH_SOURCE[0]}")
+source_versions() {
+  local p
+  for p in freeimage tiff imath; do
+    echo "$p $(apt-cache showsrc "$p" 2>/dev/null | awk '/^Version:/ {print $2}' | sort -Vr | head -n1)"
+  done
+}
+cache_key() {  # <triple>
+  {
+    sha256sum <"$self"
+    source_versions
+    "$1-gcc" -dumpfullversion 2>/dev/null; "$1-g++" -dumpfullversion 2>/dev/null
+    sha256sum <"/usr/$1/lib/libz.a" 2>/dev/null
+  } | sha256sum | cut -c1-16
+}
+src=$cache/src-$(source_versions | sha256sum | cut -c1-12)
 complete() {
   local out=$cache/$1
   [ -f "$out/include/FreeImage.h" ] && [ -f "$out/lib/libFreeImage.a" ] && [ -f "$out/bin/$(dll_name "$1")" ] &&
-    [ -f "$out/lib/libtiff.a" ] && [ -f "$out/include/tiffio.h" ]
+    [ -f "$out/lib/libtiff.a" ] && [ -f "$out/include/tiffio.h" ] &&
+    [ "$(cat "$out/.key" 2>/dev/null)" = "$(cache_key "$1")" ]
 }
+# -------------------------------------------------------------------------------
 
 # Several checkouts may build at once: one builder at a time, the others wait
 # and then find the cache complete.
@@ -169,6 +192,7 @@ build_target() {
   cp "$work"/tiff-install/include/tiff*.h "$out/include/"
   cp "$work/tiff-install/lib/libtiff.a" "$out/lib/"
   cp "$work/$dll" "$out/bin/"
+  cache_key "$t" >"$out/.key"
   echo "== $t: $out/bin/$dll"
 }
 

@@ -12,7 +12,7 @@ pkgs=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev binutils-mingw-w64
   wine wine64 wine32:i386 fonts-wine
-  xvfb x11-apps xauth
+  xvfb x11-apps x11-utils xauth
   dpkg-dev ccache zip unzip
 )
 
@@ -43,9 +43,19 @@ if [ ${#missing[@]} -gt 0 ] || ! deb_src_ready; then
       grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' > /etc/apt/sources.list.d/tolvane-src.list
     fi
   fi
-  apt-get update -q
+  # A fresh machine's daily update may hold dpkg's lock: wait for it, and
+  # retry downloads that a busy mirror drops. apt-get update takes the lists'
+  # lock, which the timeout does not cover: it is tried again a while.
+  apt=(apt-get -q -o DPkg::Lock::Timeout=600 -o Acquire::Retries=3)
+  tries=0
+  until "${apt[@]}" update; do
+    tries=$((tries + 1))
+    [ $tries -lt 30 ] || { echo "setup.sh: apt-get update keeps failing" >&2; exit 1; }
+    echo "setup.sh: apt-get update failed (lock held or mirror busy); trying again in 20 s" >&2
+    sleep 20
+  done
   if [ ${#missing[@]} -gt 0 ]; then
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+    "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
   fi
 fi
 echo "setup: all packages present"

@@ -369,12 +369,16 @@ class TempFolderTest : public ::testing::Test {
     size_t nl = log.find_last_of(L"\r\n");
     return nl == std::wstring::npos ? log : log.substr(nl + 1);
   }
-  // Something at every result name the run could pick in the next 6 s.
+  // Something at every result name the run could pick from now until 20 s
+  // after the last one is placed: the names follow the clock (one a 16 ms),
+  // and on a busy machine the placing itself takes a while. The names repeat
+  // every 160 s, so at most that many are placed.
   void PlaceAtEveryResultName(const std::wstring& folder, const std::function<void(const std::wstring&)>& place) {
     RECT r;
     GetWindowRect(host_->Dialog(), &r);
-    const DWORD now = GetTickCount();
-    for (DWORD t = 0; t < 6000u; t += 16u) place(folder + L"Out" + tolvane::TempFileName(r.left, r.top, now + t));
+    const DWORD first = GetTickCount();
+    for (DWORD t = first; LONG(t - (GetTickCount() + 20000u)) < 0 && t - first < 160000u; t += 16u)
+      place(folder + L"Out" + tolvane::TempFileName(r.left, r.top, t));
   }
   static int CountFiles(const std::wstring& folder) {
     int n = 0;

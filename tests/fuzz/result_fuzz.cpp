@@ -1,7 +1,10 @@
-// Any file bytes as the tool's result, read through FreeImage into host planes
-// of exactly the host's size: the planes stay untouched unless the read
+// Any TIFF file bytes as the tool's result, read through FreeImage into host
+// planes of exactly the host's size: the planes stay untouched unless the read
 // succeeds, and no read or write leaves the picture or the planes (the
-// sanitizer watches both; the planes are sized exactly).
+// sanitizer watches both; the planes are sized exactly). Only files that are
+// TIFF by their first bytes are read: the tool writes TIFF, and the other
+// decoders of the system's FreeImage (not built with the sanitizers) have
+// faults of their own that say nothing about the reader.
 #include <FreeImage.h>
 #include <unistd.h>
 
@@ -58,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool isInteger = mode & 4;
   const int planes = (mode >> 3) & 3;
   const float inverseScale = float(1 << ((mode >> 5) & 7)) / 4.0f;
+  // Classic and big TIFF, either byte order.
+  static const uint8_t kTiff[][4] = {{'I', 'I', 42, 0}, {'M', 'M', 0, 42}, {'I', 'I', 43, 0}, {'M', 'M', 0, 43}};
+  bool tiff = false;
+  for (const auto& magic : kTiff) tiff = tiff || (size >= 5 && std::memcmp(data + 1, magic, 4) == 0);
+  if (!tiff) return 0;
   {
     FILE* f = std::fopen(g_file.c_str(), "wb");
     if (!f) return 0;

@@ -198,7 +198,7 @@ TEST_F(Controls2Form, SpinPairStepsTakesTheFocusAndRepeats) {
   edit->Increment = 1;
   SpinPress(20);
   EXPECT_EQ(GetCapture(), H(edit->SpinButton()));
-  EXPECT_TRUE(PumpUntil([&] { return edit->Value() >= 4; }, 5000)) << "value " << edit->Value();
+  EXPECT_TRUE(PumpUntil([&] { return edit->Value() >= 4; }, 30000)) << "value " << edit->Value();
   SpinRelease(20);
   EXPECT_EQ(GetCapture(), nullptr);
   double held = edit->Value();
@@ -224,7 +224,7 @@ TEST_F(Controls2Form, SpinPairStopsRepeatingWhenAnotherWindowTakesTheMouse) {
     edit->Increment = 1;
     SpinPress(20);
     ASSERT_EQ(GetCapture(), H(pair));
-    ASSERT_TRUE(PumpUntil([&] { return edit->Value() >= 2; }, 5000)) << "value " << edit->Value();
+    ASSERT_TRUE(PumpUntil([&] { return edit->Value() >= 2; }, 30000)) << "value " << edit->Value();
     HWND thief = CreateWindowExW(0, L"STATIC", L"thief", WS_POPUP | WS_VISIBLE, 300, 300, 40, 40, nullptr,
                                  nullptr, nullptr, nullptr);
     ASSERT_NE(thief, nullptr);

@@ -283,15 +283,22 @@ TEST(ImagingWin, HelperWorksOnAnotherThreadAndJoinWaitsForIt) {
   EXPECT_NE(helperThread, 0u);
   EXPECT_NE(helperThread, GetCurrentThreadId());
 
+  // The caller's parts wait until the helper has taken one (for at most 60 s):
+  // the helper takes part however late a crowded machine lets it start.
   std::vector<LONG> runs(64, 0);
   std::vector<DWORD> threads(64, 0);
+  const DWORD caller = GetCurrentThreadId();
+  HANDLE helperTookPart = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(helperTookPart, nullptr);
   RunInParts(64, [&](int part) {
     InterlockedIncrement(&runs[size_t(part)]);
     threads[size_t(part)] = GetCurrentThreadId();
-    Sleep(5);  // leaves the helper time to start, even on a crowded machine
+    if (GetCurrentThreadId() != caller) SetEvent(helperTookPart);
+    else WaitForSingleObject(helperTookPart, 60000);
   });
+  CloseHandle(helperTookPart);
   EXPECT_EQ(runs, std::vector<LONG>(64, 1));
-  EXPECT_NE(std::count(threads.begin(), threads.end(), GetCurrentThreadId()), 64) << "the helper took no part";
+  EXPECT_NE(std::count(threads.begin(), threads.end(), caller), 64) << "the helper took no part";
 }
 
 }  // namespace

@@ -56,12 +56,19 @@ inline Shot ReadClientFromScreen(HWND h) {
   return s;
 }
 
+// Taken once the window has painted: RedrawWindow with RDW_UPDATENOW paints
+// the window and its children before it returns, the queue is emptied, and
+// GDI's batch and the window surfaces are flushed. Under Wine a thread that
+// finds its queue empty or waits for messages puts its windows' surfaces to
+// the X server, and the screen is read back through the same connection, so
+// the read sees every paint. (PrintWindow would not do: under Wine 8 its
+// WM_PRINT leaves out child windows.)
 inline Shot CaptureClient(HWND h) {
   RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
   GdiFlush();
-  Sleep(50);  // let the X server catch up with the last paint
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
   return ReadClientFromScreen(h);
 }
 

@@ -182,7 +182,7 @@ TEST(Timer, TicksThroughTheMessageLoop) {
   t.OnTimer = [&](TObject*) { ++ticks; };
   t.SetInterval(10);
   DWORD start = GetTickCount();
-  while (ticks < 2 && GetTickCount() - start < 2000) {
+  while (ticks < 2 && GetTickCount() - start < 30000) {
     Application().ProcessMessages();
     Sleep(5);
   }

@@ -199,12 +199,19 @@ void StandInHost::DisarmProbes() { KillTimer(main_, kProbeTimer); }
 
 void StandInHost::ArmOnce(TimerAction action, unsigned ms) {
   once_ = action;
+  onceWhen_.clear();
   fired = false;
   firedBusy = firedAnswer = -1;
   SetTimer(main_, kOnceTimer, ms, nullptr);
 }
 
+void StandInHost::ArmOnceWhenLogShows(TimerAction action, const std::wstring& text) {
+  ArmOnce(action, 20);
+  onceWhen_ = text;
+}
+
 void StandInHost::Fire_(UINT_PTR id) {
+  if (!onceWhen_.empty() && LogText().find(onceWhen_) == std::wstring::npos) return;
   KillTimer(main_, id);
   fired = true;
   HWND d = Dialog();

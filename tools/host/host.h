@@ -86,6 +86,9 @@ class StandInHost {
   // window or its log.
   enum class TimerAction { Finalize, Initialize, Cancel, EscapeToDialog, EscapeToLog };
   void ArmOnce(TimerAction action, unsigned ms);
+  // The same, as soon as the dialog's log shows text (looked for every 20 ms):
+  // the action follows what the run has done, not a guess of how long it takes.
+  void ArmOnceWhenLogShows(TimerAction action, const std::wstring& text);
   void Fire_(UINT_PTR id);
   // What the timer saw when it fired: the busy answer before acting, the
   // cancel request's answer, and when (GetTickCount).
@@ -112,6 +115,7 @@ class StandInHost {
   std::vector<Call> calls_;
   bool probeStart_ = false;
   TimerAction once_ = TimerAction::Finalize;
+  std::wstring onceWhen_;  // empty: the once-timer acts when it first fires
   bool fpuSet_ = false;
   fpu::Words fpu_;
   friend class HostWords;

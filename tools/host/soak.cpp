@@ -2,12 +2,14 @@
 // plug-in loaded and its dialog open while runs go through the three pages,
 // mono and colour images, 16-bit and floating-point files, and between them
 // every way the tool fails (no result, unreadable result, result of another
-// size, exit in the middle, tool missing, and a cancelled run where the
-// plug-in offers cancelling). Every run's planes are checked against the
-// stand-in tool's documented change, computed here. At 10, 100 and N runs the
-// process's handles, GDI and USER objects, private bytes and the files in its
-// temporary folder are measured; after warm-up handles and objects must stay
-// exactly flat, private bytes within a stated bound, and no file may stay.
+// size, exit in the middle, tool missing, and a run cancelled while the tool
+// is silent). Every run's planes are checked against the stand-in tool's
+// documented change, computed here. At 10, 100 and N runs the process's
+// handles, GDI and USER objects, private bytes and the files in its temporary
+// folder are measured; after warm-up handles and objects must stay exactly
+// flat, private bytes within a stated bound, and no file may stay. A count
+// that cannot be measured here fails the soak. The cancels' latencies are
+// printed as figures.
 //   soak.exe N [--growth-kib K]     exit code 0 when everything held
 #include <algorithm>
 #include <cmath>
@@ -261,7 +263,7 @@ const wchar_t* FailEnv(Failure f) {
     case Failure::Unreadable: return L"unreadable";
     case Failure::OtherSize: return L"othersize";
     case Failure::MidExit: return L"midexit";
-    case Failure::Cancel: return L"pause:3";
+    case Failure::Cancel: return L"silent:30";
     default: return nullptr;
   }
 }
@@ -278,10 +280,18 @@ const char* FailName(Failure f) {
   }
 }
 
+// The cancel is sent once the tool has said it is loading its model (and then
+// stays silent for 30 s): it is then certainly running. A timer of the host's
+// thread looks at the log while the run dispatches messages.
 HWND g_dialog = nullptr;
-void CALLBACK SendCancel(HWND, UINT, UINT_PTR id, DWORD) {
+host::StandInHost* g_host = nullptr;
+DWORD g_cancelAt = 0;
+intptr_t g_cancelAnswer = -1;
+void CALLBACK CancelOnceLoading(HWND, UINT, UINT_PTR id, DWORD) {
+  if (!g_dialog || !g_host || g_host->LogText().find(L"Loading AI model") == std::wstring::npos) return;
   KillTimer(nullptr, id);
-  if (g_dialog) SendMessageW(g_dialog, 1044, 1023, 1023);
+  g_cancelAt = GetTickCount();
+  g_cancelAnswer = SendMessageW(g_dialog, 1044, 1023, 1023);
 }
 
 std::wstring g_tool, g_hidden;
@@ -294,7 +304,10 @@ void PutToolBack() {
 
 int wmain(int argc, wchar_t** argv) {
   const int total = argc > 1 ? std::max(1, _wtoi(argv[1])) : 100;
-  long long growthBound = 2048 * 1024LL;  // private bytes, from warm-up to the end
+  // Private bytes, from warm-up to the end: the heap grows by a block of 64 KiB
+  // once after warm-up and then stays; a leak of 2 KiB a run exceeds this within
+  // the 64 runs after warm-up of CI's soak.
+  long long growthBound = 128 * 1024LL;
   for (int i = 2; i + 1 < argc; ++i)
     if (std::wstring(argv[i]) == L"--growth-kib") growthBound = _wtoi(argv[i + 1]) * 1024LL;
 
@@ -323,6 +336,7 @@ int wmain(int argc, wchar_t** argv) {
               SourceName(src.memory, "PrivateUsage", "committed private memory (PrivateUsage answers 0)"));
   const bool allMeasured = src.handles != Source::None && src.gdi != Source::None && src.user != Source::None &&
                            src.memory != Source::None;
+  if (!allMeasured) std::printf("soak: FAIL: some counts cannot be measured here (see the line above)\n");
 
   host::StandInHost h;
   if (!h.Load(bin + L"tolvane.dll")) {
@@ -333,6 +347,7 @@ int wmain(int argc, wchar_t** argv) {
   h.Activate();
   h.Pump();
   g_dialog = h.Dialog();
+  g_host = &h;
   if (!g_dialog) {
     std::printf("soak: no dialog\n");
     return 2;
@@ -342,16 +357,15 @@ int wmain(int argc, wchar_t** argv) {
   // failure after every second one; one of the good runs on a large image.
   const Failure failures[] = {Failure::NoResult, Failure::Unreadable, Failure::OtherSize,
                               Failure::MidExit,  Failure::Missing,    Failure::Cancel};
-  bool cancelSupported = true, cancelProbed = false;
   const int warmUp = std::min(total, 36);  // two cycles: every path has run twice
   std::vector<Sample> samples;
   Sample base;
   int badRuns = 0, cancelRuns = 0, failureRuns = 0, largeRuns = 0;
+  std::vector<DWORD> cancelMs;  // from the cancel request to the run's end
   const DWORD started = GetTickCount();
   for (int run = 1; run <= total; ++run) {
     const int pos = (run - 1) % 18;
     Failure f = pos % 3 == 2 ? failures[pos / 3] : Failure::None;
-    if (f == Failure::Cancel && !cancelSupported) f = Failure::NoResult;
     const int good = pos - pos / 3;  // 0..11 among the good runs of the cycle
     const int page = good % 3;
     const Kind kind = Kind((good / 3) % 4);
@@ -370,10 +384,15 @@ int wmain(int argc, wchar_t** argv) {
     }
     bool ok = h.SelectPage(page);
     h.ClearCalls();
-    if (f == Failure::Cancel) SetTimer(nullptr, 0, 400, SendCancel);
-    const DWORD t0 = GetTickCount();
+    UINT_PTR cancelTimer = 0;
+    if (f == Failure::Cancel) {
+      g_cancelAt = 0;
+      g_cancelAnswer = -1;
+      cancelTimer = SetTimer(nullptr, 0, 20, CancelOnceLoading);
+    }
     const intptr_t answer = h.SendStart();
-    const DWORD took = GetTickCount() - t0;
+    const DWORD ended = GetTickCount();
+    if (cancelTimer) KillTimer(nullptr, cancelTimer);
     h.Pump();
     if (f == Failure::Missing) PutToolBack();
     SetEnvironmentVariableW(L"RCASTRO_FAIL", nullptr);
@@ -393,18 +412,22 @@ int wmain(int argc, wchar_t** argv) {
           std::printf("soak: run %d: plane %d sample %ld is %.9g, the tool's change gives %.9g\n", run, index, at,
                       double(h.Plane(index)[size_t(at)]), double((*plane)[size_t(at)]));
       }
-    } else if (f == Failure::Cancel && !cancelProbed) {
-      // The first cancelled run tells whether this plug-in cancels at all: one
-      // that does not lets the paused tool finish and takes its result.
-      cancelProbed = true;
-      cancelSupported = untouched && took < 2500;
-      if (!cancelSupported)
-        std::printf("soak: run %d: cancel request not honoured (the plug-in has no cancel); left out from here\n", run);
+    } else if (f == Failure::Cancel) {
+      // The tool would stay silent for 30 s: a run that ends within 15 s of
+      // the request was cancelled, one that does not was not.
+      const bool sent = g_cancelAt != 0;
+      const DWORD ms = sent ? ended - g_cancelAt : 0;
+      if (sent) cancelMs.push_back(ms);
+      ok = ok && untouched && sent && g_cancelAnswer == 1 && ms < 15000 &&
+           commands == std::vector<int>{16, 1, 0, 0, 0};
+      if (!sent) std::printf("soak: run %d: the tool never said it was loading; no cancel was sent\n", run);
+      else if (g_cancelAnswer != 1 || ms >= 15000)
+        std::printf("soak: run %d: cancel request not honoured (answer %d, run ended %lu ms after it)\n", run,
+                    int(g_cancelAnswer), ms);
     } else {
       ok = ok && untouched;
-      if (f == Failure::Cancel) ok = ok && took < 2500;
     }
-    if (f == Failure::Cancel && cancelSupported) ++cancelRuns;
+    if (f == Failure::Cancel) ++cancelRuns;
     if (f != Failure::None) ++failureRuns;
     if (!ok) {
       ++badRuns;
@@ -426,8 +449,18 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
 
-  bool pass = badRuns == 0;
-  const Sample& last = samples.back();
+  bool pass = badRuns == 0 && allMeasured;
+  if (samples.empty()) {
+    std::printf("soak: FAIL: no counts were taken\n");
+    pass = false;
+  }
+  const Sample last = samples.empty() ? Sample{} : samples.back();
+  for (const Sample& s : samples) {
+    if (s.handles < 0 || s.gdi < 0 || s.user < 0 || s.privateBytes < 0 || s.tempFiles < 0) {
+      std::printf("soak: FAIL: a count could not be taken at run %d\n", s.runs);
+      pass = false;
+    }
+  }
   for (const Sample& s : samples) {
     if (s.tempFiles != 0) {
       std::printf("soak: FAIL: %d files left in the temporary folder at run %d\n", s.tempFiles, s.runs);
@@ -446,13 +479,21 @@ int wmain(int argc, wchar_t** argv) {
     const long long growth = last.privateBytes - base.privateBytes;
     std::printf("soak: private bytes grew by %lld from run %d to run %d (bound %lld)\n", growth, warmUp,
                 last.runs, growthBound);
-    if (growth > growthBound) pass = false;
+    if (growth > growthBound) {
+      std::printf("soak: FAIL: private bytes grew more than the bound\n");
+      pass = false;
+    }
   }
   std::printf("soak: %d runs, %d of them failures of the tool (%d cancelled), %d on a %d x %d image, %d wrong; "
               "%.0f ms a run\n",
               last.runs, failureRuns, cancelRuns, largeRuns, kLargeW, kLargeH, badRuns,
-              double(GetTickCount() - started) / last.runs);
-  if (!allMeasured) std::printf("soak: some counts are not available here (see the first line)\n");
+              double(GetTickCount() - started) / std::max(1, last.runs));
+  if (!cancelMs.empty()) {
+    std::vector<DWORD> sorted = cancelMs;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("soak: cancel latency over %zu cancelled runs: min %lu ms, median %lu ms, max %lu ms\n", sorted.size(),
+                sorted.front(), sorted[sorted.size() / 2], sorted.back());
+  }
 
   h.Finalize();
   h.Pump();

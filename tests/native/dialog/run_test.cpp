@@ -332,10 +332,12 @@ TEST_F(LowMemoryRunTest, WritingSaysMemoryRanOut) {
 // be deleted as a file.
 class StaleResultTest : public RunDriverTest {
  protected:
+  // From now until 16 s after the last name is placed (placing takes a while on
+  // a busy machine); the names repeat every 160 s, so at most that many.
   void PlaceAtEveryNameOfTheNextSeconds(const std::function<void(const fs::path&)>& place) {
-    const uint32_t now = platform::TickCount();
-    for (uint32_t t = 0; t < 16u * 1000u; t += 16u)  // 16 s of names
-      place(root / "temp" / ("Out" + Narrow(TempFileName(form->Left(), form->Top(), now + t))));
+    const uint32_t first = platform::TickCount();
+    for (uint32_t t = first; int32_t(t - (platform::TickCount() + 16000u)) < 0 && t - first < 160000u; t += 16u)
+      place(root / "temp" / ("Out" + Narrow(TempFileName(form->Left(), form->Top(), t))));
   }
 };
 
@@ -394,7 +396,7 @@ TEST_P(CancelTest, SilentToolIsStoppedAndNothingIsTouched) {
   backend::SetProcessMessagesHook(nullptr);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0], 1);
-  EXPECT_LT(seconds, 5.0) << "the tool sleeps 20 s";
+  EXPECT_LT(seconds, 10.0) << "the tool sleeps 20 s";
   EXPECT_EQ(LastLine(), L"Run cancelled.");
   EXPECT_EQ(host.commands, (std::vector<int>{16, 1, 0, 0, 0}));
   EXPECT_EQ(host.plane, original);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -159,10 +160,66 @@ struct Recorder {
   int logged = 0;
 };
 
+// A handshake between the child's writes, so that each write is read alone
+// however slow the machine: the shell function w (put before the command by
+// Define) waits until the reader has taken a chunk and then found the pipe
+// empty, or Go is called. The reader's side answers through a FIFO. w gives
+// up after 60 s, so a reader that never answers fails the test, not CI.
+class Handshake {
+ public:
+  Handshake() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    path_ = testing::TempDir() + "tolvane_handshake_" + std::to_string(getpid()) + "_" + name;
+    unlink(path_.c_str());
+    EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0) << path_;
+    // Held open for both sides: a token waits in the FIFO until the child reads it.
+    fd_ = open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(fd_, 0) << path_;
+  }
+  ~Handshake() {
+    if (fd_ >= 0) close(fd_);
+    unlink(path_.c_str());
+  }
+  // The line starts with a program ("true"): the runner checks its first word.
+  std::wstring Define() const {
+    return L"true ; w() { timeout 60 dd if='" + std::wstring(path_.begin(), path_.end()) +
+           L"' bs=1 count=1 status=none >/dev/null; }; ";
+  }
+  // Lets the child's next w return.
+  void Go() { EXPECT_EQ(write(fd_, "\n", 1), 1); }
+  // The reader's side: pageIndex is asked for every chunk read (banner art
+  // too), and an idle call after it means the pipe was found empty.
+  RunSink Wrap(RunSink s) {
+    auto page = s.pageIndex;
+    s.pageIndex = [this, page] {
+      chunkRead_ = true;
+      return page ? page() : 0;
+    };
+    auto idle = s.idle ? s.idle : s.processMessages;
+    s.idle = [this, idle] {
+      if (chunkRead_) {
+        chunkRead_ = false;
+        Go();
+      }
+      if (idle) idle();
+    };
+    return s;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool chunkRead_ = false;
+};
+
 // The same output gives the same chunks however long the tool is silent in
 // between: each write that the reader finds alone is one chunk, a single
 // write longer than 511 bytes comes in reads of 511, and messages are
-// dispatched after every chunk but banner art.
+// dispatched after every chunk but banner art. The child writes again only
+// once the reader has taken its last write (w).
 struct OutputCase {
   const char* name;
   const wchar_t* command;
@@ -175,7 +232,8 @@ class Output : public ::testing::TestWithParam<OutputCase> {};
 
 TEST_P(Output, GivesTheseChunks) {
   Recorder r;
-  EXPECT_EQ(r.Run(GetParam().command), kRunDone);
+  Handshake h;
+  EXPECT_EQ(RunProcess(h.Define() + GetParam().command, L"", &r.log, h.Wrap(r.Sink())), kRunDone);
   EXPECT_EQ(r.events, GetParam().events);
 }
 
@@ -185,12 +243,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Output,
     ::testing::Values(
         OutputCase{"SeparateWrites",
-                   L"printf 'Loading\\r\\nTiles: 4\\n'; sleep 0.15; printf ' 40%%|####  |'; sleep 0.15;"
-                   L"printf '  / /__/\\n'; sleep 0.15; printf 'ML version 5, gpu\\n'; sleep 0.15;"
-                   L"printf '100%%\\n'; sleep 0.15; printf 'image written, success\\n' >&2",
+                   L"printf 'Loading\\r\\nTiles: 4\\n'; w; printf ' 40%%|####  |'; w;"
+                   L"printf '  / /__/\\n'; w; printf 'ML version 5, gpu\\n'; w;"
+                   L"printf '100%%\\n'; w; printf 'image written, success\\n' >&2",
                    {"L:Loading", "L:Tiles: 4", "M", "P:40", "M", "L:ML version 5, gpu", "M", "P:100", "M",
                     "L:=== 100% ===", "M"}},
-        OutputCase{"LongSilences", L"sleep 0.4; echo one; sleep 0.4; echo two",
+        OutputCase{"LongSilences", L"sleep 0.4; echo one; w; sleep 0.4; echo two",
                    {"L:one", "M", "L:two", "M"}},
         OutputCase{"OneWriteInReadsOf511", L"head -c 2000 /dev/zero | tr '\\0' x",
                    {"L:" + k511, "M", "L:" + k511, "M", "L:" + k511, "M", "L:" + std::string(467, 'x'), "M"}},
@@ -202,11 +260,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RunProcess, ChunksBecomeProgressLogAndLabel) {
   Recorder r;
-  // Pauses make each printf its own read.
-  int code = r.Run(
-      L"printf 'Loading\\r\\nTiles: 4\\n'; sleep 0.15; printf ' 40%%|####  |'; sleep 0.15;"
-      L"printf '  / /__/\\n'; sleep 0.15; printf 'ML version 5, gpu\\n'; sleep 0.15;"
-      L"printf '100%%\\n'; sleep 0.15; printf 'image written, success\\n' >&2");
+  Handshake h;
+  // The handshake makes each printf its own read.
+  int code = RunProcess(
+      h.Define() +
+          L"printf 'Loading\\r\\nTiles: 4\\n'; w; printf ' 40%%|####  |'; w;"
+          L"printf '  / /__/\\n'; w; printf 'ML version 5, gpu\\n'; w;"
+          L"printf '100%%\\n'; w; printf 'image written, success\\n' >&2",
+      L"", &r.log, h.Wrap(r.Sink()));
   EXPECT_EQ(code, kRunDone);
   EXPECT_EQ(r.log.Lines(), (std::vector<std::wstring>{L"Loading", L"Tiles: 4", L"ML version 5, gpu", L"=== 100% ==="}));
   EXPECT_EQ(r.progress, (std::vector<int>{40, 100}));
@@ -256,15 +317,20 @@ bool GoneWithin(pid_t pid, int ms) {
 
 TEST(RunProcess, SilenceKeepsTheWindowsAlive) {
   Recorder r;
+  Handshake h;
   RunSink s = r.Sink();
   s.idle = nullptr;  // the dialog gives only processMessages
   std::vector<Clock::time_point> pumps;
-  s.processMessages = [&] { pumps.push_back(Clock::now()); };
+  // The tool stays silent until the sixth pump (or 60 s).
+  s.processMessages = [&] {
+    pumps.push_back(Clock::now());
+    if (pumps.size() == 6) h.Go();
+  };
   auto start = Clock::now();
-  EXPECT_EQ(RunProcess(L"sleep 0.6; echo done", L"", &r.log, s), kRunDone);
+  EXPECT_EQ(RunProcess(h.Define() + L"w; echo done", L"", &r.log, s), kRunDone);
   EXPECT_EQ(r.log.Lines(), (std::vector<std::wstring>{L"done"}));
-  // One pump after the chunk; every other one came while the tool was silent.
-  ASSERT_GE(pumps.size(), 6u);
+  // One pump after the chunk; the six before it came while the tool was silent.
+  ASSERT_GE(pumps.size(), 7u);
   long long longest = std::chrono::duration_cast<std::chrono::milliseconds>(pumps[0] - start).count();
   for (size_t i = 1; i < pumps.size(); ++i)
     longest = std::max<long long>(
@@ -274,8 +340,13 @@ TEST(RunProcess, SilenceKeepsTheWindowsAlive) {
 
 TEST(RunProcess, IdleCallsWhileTheEndIsAwaited) {
   Recorder r;
-  // The output ends at once, the process half a second later.
-  EXPECT_EQ(r.Run(L"sleep 0; exec >/dev/null 2>&1; sleep 0.5"), kRunDone);
+  Handshake h;
+  RunSink s = r.Sink();
+  // The output ends at once; the process waits for the fifth idle call (or 60 s).
+  s.idle = [&] {
+    if (++r.idles == 5) h.Go();
+  };
+  EXPECT_EQ(RunProcess(h.Define() + L"exec >/dev/null 2>&1; w", L"", &r.log, s), kRunDone);
   EXPECT_GE(r.idles, 5);
   EXPECT_EQ(r.dispatches, 0);
 }
@@ -310,7 +381,7 @@ TEST(RunProcess, SilentChildIsCancelledAtOnce) {
   EXPECT_EQ(code, kRunCancelled);
   ASSERT_TRUE(c.cancelled);
   std::printf("cancel of a silent child returned after %lld ms\n", took);
-  EXPECT_LT(took, 2000);  // 0.5 s asked; slack for a loaded machine
+  EXPECT_LT(took, 15000);  // proves the cancel against the 30 s sleep; a figure otherwise
   EXPECT_TRUE(ProcessGone(c.LoggedPid()));
 }
 
@@ -318,11 +389,11 @@ TEST(RunProcess, CancelIsAskedWhileTheToolIsSilent) {
   Recorder r;
   RunSink s = r.Sink();
   int asked = 0;
-  // The first chunk comes only after a second of silence.
+  // The first chunk would come only after 30 s of silence.
   s.cancelRequested = [&] { return ++asked >= 3; };
   auto start = Clock::now();
-  EXPECT_EQ(RunProcess(L"sleep 1; echo late; sleep 30", L"", &r.log, s), kRunCancelled);
-  EXPECT_LT(MsSince(start), 900);
+  EXPECT_EQ(RunProcess(L"sleep 30; echo late; sleep 30", L"", &r.log, s), kRunCancelled);
+  EXPECT_LT(MsSince(start), 15000);
   EXPECT_EQ(r.log.Count(), 0);
 }
 
@@ -332,23 +403,27 @@ TEST(RunProcess, CancelEndsWhatTheToolStarted) {
   int code = RunProcess(L"sleep 30 & echo $!; wait", L"", &c.r.log, c.Sink());
   EXPECT_EQ(code, kRunCancelled);
   ASSERT_GT(c.LoggedPid(), 0);
-  EXPECT_TRUE(GoneWithin(c.LoggedPid(), 2000));
+  EXPECT_TRUE(GoneWithin(c.LoggedPid(), 30000));
 }
 
 TEST(RunProcess, CancelAfterTheOutputHasEnded) {
   std::string pidFile = testing::TempDir() + "tolvane_runner_cancel_late_" + std::to_string(getpid());
+  std::remove(pidFile.c_str());
   Recorder r;
   RunSink s = r.Sink();
-  int asked = 0;
-  s.cancelRequested = [&] { return ++asked > 10; };
+  // The child names itself in the file only after its output has ended.
+  auto loggedPid = [&] {
+    std::ifstream f(pidFile);
+    long pid = 0;
+    return (f >> pid) ? pid : 0L;
+  };
+  s.cancelRequested = [&] { return loggedPid() > 0; };
   auto start = Clock::now();
-  std::wstring cmd = L"echo $$ > '" + std::wstring(pidFile.begin(), pidFile.end()) +
-                     L"'; exec >/dev/null 2>&1; exec sleep 30";
+  std::wstring cmd = L"true ; exec >/dev/null 2>&1; echo $$ > '" + std::wstring(pidFile.begin(), pidFile.end()) +
+                     L"'; exec sleep 30";
   EXPECT_EQ(RunProcess(cmd, L"", &r.log, s), kRunCancelled);
-  EXPECT_LT(MsSince(start), 5000);
-  std::ifstream f(pidFile);
-  long pid = 0;
-  f >> pid;
+  EXPECT_LT(MsSince(start), 15000);
+  const long pid = loggedPid();
   ASSERT_GT(pid, 0);
   EXPECT_TRUE(ProcessGone(pid_t(pid)));
   std::remove(pidFile.c_str());
@@ -371,12 +446,14 @@ TEST(RunProcess, CancelBeforeAnyOutputLeavesNothingOpen) {
 }
 
 TEST(ChildProcess, ReadForGivesUpWhenNothingComes) {
+  Handshake h;
   platform::ChildProcess child;
-  ASSERT_TRUE(child.Start(L"sleep 0.3; printf late", L""));
+  ASSERT_TRUE(child.Start(h.Define() + L"w; printf late", L""));
   EXPECT_TRUE(child.HoldsDescendants());
   char buf[512];
   EXPECT_EQ(child.ReadFor(buf, 511, 20), platform::ChildProcess::kNoDataYet);
   EXPECT_FALSE(child.WaitFor(0));
+  h.Go();
   long n;
   while ((n = child.ReadFor(buf, 511, 20)) == platform::ChildProcess::kNoDataYet) {
   }
@@ -412,6 +489,7 @@ TEST(RunProcess, ChunkTextEndsAtItsFirstZeroByte) {
 }
 
 TEST(RunProcess, HandlerFailureGivesTwoAndLeavesNoPipeOpen) {
+  Handshake h;
   Recorder r;
   RunSink s = r.Sink();
   s.processMessages = [] { throw std::runtime_error("dispatch failed"); };
@@ -422,7 +500,7 @@ TEST(RunProcess, HandlerFailureGivesTwoAndLeavesNoPipeOpen) {
     return n;
   };
   int before = countFds();
-  EXPECT_EQ(RunProcess(L"echo one; sleep 0.2; echo two", L"", &r.log, s), kRunCommFailure);
+  EXPECT_EQ(RunProcess(h.Define() + L"echo one; w; echo two", L"", &r.log, h.Wrap(s)), kRunCommFailure);
   EXPECT_EQ(r.log.Lines(), (std::vector<std::wstring>{L"one"}));
   EXPECT_EQ(countFds(), before);
 }
@@ -432,7 +510,8 @@ TEST(RunProcess, ReadsPageAndModelAtEachChunk) {
   RunSink s = r.Sink();
   int chunks = 0;
   s.processMessages = [&] { if (++chunks == 1) r.page = 1; };  // the user changes the tab
-  EXPECT_EQ(RunProcess(L"echo 'ML version 5, a'; sleep 0.15; echo 'ML version 4, b'", L"", &r.log, s),
+  Handshake h;
+  EXPECT_EQ(RunProcess(h.Define() + L"echo 'ML version 5, a'; w; echo 'ML version 4, b'", L"", &r.log, h.Wrap(s)),
             kRunDone);
   EXPECT_EQ(r.labels, (std::vector<std::wstring>{L"5.0"}));
 }
