@@ -73,6 +73,8 @@ class TFormTolvane : public tk::TForm, public TolvaneParameters {
   // run is under way.
   bool RequestCancel();
   bool CancelRequested() const { return cancelRequested_; }
+  // A cancel was asked for, or the host's loop is quitting: the run ends as a cancel.
+  bool StopWanted() const;
   void WndProc(tk::TMessage& m) override;
   void KeyDown(uint16_t& key, tk::TShiftState shift) override;  // Esc cancels a run
 

@@ -9,36 +9,53 @@
 #include "imaging/result_reader.h"
 #include "imaging/tiff_writer.h"
 #include "platform/platform.h"
+#include "platform/program_search.h"
 
 namespace tolvane {
 
 using namespace tk;
 
 // One run's state, given back on every way out of ButStartClick, exceptions
-// included: both temporary files deleted once named, Start enabled, the gauge
-// empty, the running state and a cancel request cleared.
+// included: both temporary files deleted once named, Start back from "Stop",
+// the host's window enabled again, the gauge empty, the running state and a
+// cancel request cleared, and a quit that came meanwhile posted again.
 struct TFormTolvane::RunScope {
   explicit RunScope(TFormTolvane& f) : form(f), handler(&f) {
     form.running_ = true;
     form.cancelRequested_ = false;
+    Application().HoldQuit();
   }
   ~RunScope() {
     if (filesNamed) {
       platform::DeleteFile(form.TempInputFile);  // a failure to delete is ignored
       platform::DeleteFile(form.TempOutputFile);
     }
-    form.ButStart->SetEnabled(true);
-    if (toolStarted) form.GauLog->SetProgress(0);
+    if (toolStarted) {
+      form.ButStart->SetCaption(L"Start");
+      form.GauLog->SetProgress(0);
+    }
+    Application().EnableOwner(disabledOwner);
     form.running_ = false;
     form.cancelRequested_ = false;
+    Application().ReleaseQuit();
   }
   RunScope(const RunScope&) = delete;
   RunScope& operator=(const RunScope&) = delete;
+
+  // From here on messages are dispatched for minutes while the host's planes
+  // are in use: the host's window waits, as under a modal operation, so its
+  // image cannot be closed or resized under the run, and Start stops the run.
+  void ToolStarting() {
+    toolStarted = true;
+    disabledOwner = Application().DisableOwner();
+    form.ButStart->SetCaption(L"Stop");
+  }
 
   TFormTolvane& form;
   TForm::HandlerScope handler;  // a release of the dialog waits until the run has unwound
   bool filesNamed = false;
   bool toolStarted = false;
+  void* disabledOwner = nullptr;  // the host's window while this run keeps it disabled
 };
 
 bool TFormTolvane::RequestCancel() {
@@ -47,8 +64,14 @@ bool TFormTolvane::RequestCancel() {
   return true;
 }
 
+bool TFormTolvane::StopWanted() const { return cancelRequested_ || Application().QuitPending(); }
+
 void TFormTolvane::ButStartClick(TObject*) {
-  if (running_) return;
+  // During a run the button reads "Stop".
+  if (running_) {
+    RequestCancel();
+    return;
+  }
   RunScope run(*this);
   FormShow(this);
 
@@ -108,16 +131,15 @@ void TFormTolvane::ButStartClick(TObject*) {
     return;
   }
 
-  ButStart->SetEnabled(false);
-  run.toolStarted = true;
+  run.ToolStarting();
   const int result = LaunchTool();
   // A cancel that came after the tool's last output still wins: the request
-  // was answered as a cancel, so the host is not touched.
-  if (result == kRunCancelled || cancelRequested_) {
+  // was answered as a cancel, so the host is not touched. A host that is
+  // quitting is not touched either.
+  if (result == kRunCancelled || StopWanted()) {
     MemoLog->Lines()->Add(L"Run cancelled.");
     return;
   }
-  ButStart->SetEnabled(true);
 
   if (platform::FileExists(TempOutputFile)) {
     CallHost(hcBeforeUpdate, image, 0, 0);

@@ -720,12 +720,25 @@ void ProcessMessages() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
-      PostQuitMessage(int(msg.wParam));  // leave it for the host's own loop
+      // Kept while a run holds it (the run then ends as a cancel), else left
+      // for the host's own loop. Either way this loop stops: a quit put back
+      // would be taken again at once.
+      if (!Application().KeepQuit_(int(msg.wParam))) PostQuitMessage(int(msg.wParam));
       break;
     }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+}
+
+void PostQuit(int exitCode) { PostQuitMessage(exitCode); }
+
+bool SetWindowEnabled(void* window, bool enabled) {
+  HWND h = static_cast<HWND>(window);
+  if (!h || !IsWindow(h)) return false;
+  // WM_ENABLE and the like run the host's code.
+  platform::HostFpScope hostWords;
+  return !EnableWindow(h, enabled ? TRUE : FALSE);  // nonzero: it was disabled
 }
 
 void PostRelease(TForm* f) {

@@ -209,6 +209,10 @@ void StandInHost::Fire_(UINT_PTR id) {
   fired = true;
   HWND d = Dialog();
   firedBusy = d ? SendMessageW(d, 1044, 1022, 1022) : -1;
+  firedHostEnabled = IsWindowEnabled(main_) != FALSE;
+  HWND start = FindButton(d, L"Start");
+  if (!start) start = FindButton(d, L"Stop");
+  firedStartCaption = start ? WindowText(start) : L"";
   firedAt = GetTickCount();
   switch (once_) {
     case TimerAction::Finalize: firedAnswer = Finalize(); break;
@@ -219,6 +223,18 @@ void StandInHost::Fire_(UINT_PTR id) {
       break;
     case TimerAction::EscapeToLog:
       if (HWND memo = FindChildByClass(d, L"Edit", ES_MULTILINE | ES_READONLY)) PostMessageW(memo, WM_KEYDOWN, VK_ESCAPE, 1);
+      break;
+    case TimerAction::ClickStart:
+      if (start) SendMessageW(start, BM_CLICK, 0, 0);
+      break;
+    case TimerAction::CloseBox:
+      if (d) SendMessageW(d, WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
+    case TimerAction::PostQuit: PostQuitMessage(kQuitCode); break;
+    case TimerAction::Observe: break;
+    case TimerAction::FinalizeAndUnload:
+      firedAnswer = Finalize();
+      UnloadWithoutPumping();
       break;
   }
 }
@@ -314,6 +330,36 @@ BOOL CALLBACK FindChild(HWND h, LPARAM l) {
   return TRUE;
 }
 }  // namespace
+
+std::wstring WindowText(HWND h) {
+  wchar_t text[256] = {};
+  GetWindowTextW(h, text, 256);
+  return text;
+}
+
+namespace {
+struct ButtonSearch {
+  const wchar_t* caption;
+  HWND found;
+};
+BOOL CALLBACK FindButtonProc(HWND h, LPARAM l) {
+  auto* s = reinterpret_cast<ButtonSearch*>(l);
+  wchar_t cls[16];
+  GetClassNameW(h, cls, 16);
+  if (lstrcmpiW(cls, L"Button") == 0 && WindowText(h) == s->caption) {
+    s->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+}  // namespace
+
+HWND FindButton(HWND parent, const wchar_t* caption) {
+  if (!parent) return nullptr;
+  ButtonSearch s{caption, nullptr};
+  EnumChildWindows(parent, FindButtonProc, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
 
 HWND FindDialogWindow() {
   HWND found = nullptr;

@@ -83,13 +83,22 @@ class StandInHost {
   // A timer of the host's thread that fires once after ms, while the plug-in
   // dispatches messages (or the host pumps): it calls pi_finalize, sends the
   // cancel request, calls pi_initialize again, or posts Esc to the dialog's
-  // window or its log.
-  enum class TimerAction { Finalize, Initialize, Cancel, EscapeToDialog, EscapeToLog };
+  // window or its log; clicks the dialog's Start button (which reads "Stop"
+  // in a run), closes the dialog with its close box, posts WM_QUIT with
+  // kQuitCode, or calls pi_finalize and frees the library as a closing host does.
+  enum class TimerAction {
+    Finalize, Initialize, Cancel, EscapeToDialog, EscapeToLog, ClickStart, CloseBox, PostQuit, FinalizeAndUnload,
+    Observe  // only notes what it sees
+  };
+  static constexpr int kQuitCode = 7;
   void ArmOnce(TimerAction action, unsigned ms);
   void Fire_(UINT_PTR id);
   // What the timer saw when it fired: the busy answer before acting, the
   // cancel request's answer, and when (GetTickCount).
   intptr_t firedBusy = -1, firedAnswer = -1;
+  // The host's main window enabled, and the Start button's caption, when it fired.
+  bool firedHostEnabled = true;
+  std::wstring firedStartCaption;
   DWORD firedAt = 0;
   bool fired = false;
   std::vector<intptr_t> busyProbes, startProbes;
@@ -121,5 +130,8 @@ class StandInHost {
 HWND FindDialogWindow();
 // The log: the dialog's read-only multi-line edit.
 HWND FindChildByClass(HWND parent, const wchar_t* cls, DWORD requiredStyle);
+// The dialog's push button that reads caption.
+HWND FindButton(HWND parent, const wchar_t* caption);
+std::wstring WindowText(HWND h);
 
 }  // namespace host
