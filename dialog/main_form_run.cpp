@@ -162,10 +162,14 @@ int TFormTolvane::LaunchTool() {
   MemoLog->Lines()->Add(L"Opening " + ToolNameFor(page) + L" ...");
   const std::wstring args = GetToolArgs(page, *this);
   MemoLog->Lines()->Add(L"  " + args);
-  // Without a folder the system's program search finds the tool.
+  // Without a folder the tool is looked for as the system's program search
+  // would, less the current folder; the command line names it as before.
   const std::wstring exePath = ToolExePath(ToolFolder);
   if (!ToolFolder.empty()) MemoLog->Lines()->Add(L"Program: " + exePath);
-  const int result = RunProcess(BuildCommandLine(exePath, args, TempOutputFile, TempInputFile), ToolFolder);
+  // No working folder: the tool starts in the host's current folder, where
+  // relative temporary names (no temporary folder) lie.
+  const int result = RunProcess(platform::FindProgram(exePath),
+                                BuildCommandLine(exePath, args, TempOutputFile, TempInputFile), std::wstring());
   if (result != kRunDone && result != kRunCancelled) MemoLog->Lines()->Add(RunFailureText(result, exePath));
   if (result == kRunNotStarted && AskToolFolder(exePath)) return LaunchTool();  // again, with the tool found
   FormShow(this);
@@ -173,7 +177,10 @@ int TFormTolvane::LaunchTool() {
   return result;
 }
 
-int TFormTolvane::RunProcess(const std::wstring& commandLine, const std::wstring& workingFolder) {
+int TFormTolvane::RunProcess(const std::wstring& program, const std::wstring& commandLine,
+                             const std::wstring& workingFolder) {
+  // Nothing found is a launch that failed.
+  if (program.empty()) return kRunNotStarted;
   RunSink sink;
   sink.setProgress = [this](int p) { GauLog->SetProgress(p); };
   sink.setModelLabel = [this](const std::wstring& caption, bool visible) {
@@ -183,8 +190,8 @@ int TFormTolvane::RunProcess(const std::wstring& commandLine, const std::wstring
   sink.pageIndex = [this] { return PCMain->ActivePageIndex(); };
   sink.bxtModelIndex = [this] { return CBBxtModel->ItemIndex(); };
   sink.processMessages = [] { Application().ProcessMessages(); };
-  sink.cancelRequested = [this] { return cancelRequested_; };
-  return tolvane::RunProcess(commandLine, workingFolder, MemoLog->Lines(), sink);
+  sink.cancelRequested = [this] { return StopWanted(); };
+  return tolvane::RunProcess(program, commandLine, workingFolder, MemoLog->Lines(), sink);
 }
 
 }  // namespace tolvane

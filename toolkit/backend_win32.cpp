@@ -662,7 +662,12 @@ void DestroyWindowFor(TControl* c) {
   HWND h = H(c);
   if (!h) return;
   c->DestroyWnd();
-  DestroyWindow(h);  // WM_NCDESTROY detaches the object
+  {
+    // Activation and focus move to the host's windows: their handlers run
+    // in the host's words (ours come back in our window procedure).
+    platform::HostFpScope hostWords;
+    DestroyWindow(h);
+  }  // WM_NCDESTROY detaches the object
   if (c->HandleAllocated()) Detach(h, c);
 }
 
@@ -679,6 +684,7 @@ void SetBounds(TControl* c) {
 
 void SetVisible(TControl* c) {
   bool top = dynamic_cast<TForm*>(c) != nullptr;
+  platform::HostFpScope hostWords;  // showing or hiding a form activates host windows
   ShowWindow(H(c), c->Visible() ? (top ? SW_SHOW : SW_SHOWNA) : SW_HIDE);
 }
 
@@ -693,7 +699,10 @@ void SetFont(TControl* c) {
 void Invalidate(TControl* c) { InvalidateRect(H(c), nullptr, !c->IsPainted()); }
 void UpdateNow(TControl* c) { UpdateWindow(H(c)); }
 intptr_t Send(TControl* c, unsigned msg, uintptr_t w, intptr_t l) { return SendMessageW(H(c), msg, w, l); }
-void SetFocus(TWinControl* c) { ::SetFocus(H(c)); }
+void SetFocus(TWinControl* c) {
+  platform::HostFpScope hostWords;  // the window losing the focus may be the host's
+  ::SetFocus(H(c));
+}
 intptr_t DefaultProc(TControl* c, unsigned msg, uintptr_t w, intptr_t l) { return Default(H(c), msg, w, l); }
 
 void SetCapture(TControl* c, bool on) {
@@ -708,6 +717,7 @@ TPoint ClientToScreen(const TControl* c, TPoint p) {
 }
 
 void BringToFront(TForm* f) {
+  platform::HostFpScope hostWords;  // the host's windows hear of the activation
   ShowWindow(H(f), SW_SHOW);
   SetWindowPos(H(f), f->StayOnTop ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow(H(f));
