@@ -44,6 +44,7 @@ LRESULT CALLBACK UtilityProc(HWND h, UINT msg, WPARAM w, LPARAM l);
 class Registry {
  public:
   void Teardown() {
+    RemoveKeyHook();
     if (actCtx_ != INVALID_HANDLE_VALUE) ReleaseActCtx(actCtx_);
     actCtx_ = INVALID_HANDLE_VALUE;
     actCtxTried_ = false;
@@ -139,6 +140,11 @@ class Registry {
   std::set<TForm*> forms;  // forms that have a window
   bool teardownPending = false;
   int nextId = 100;
+  HHOOK keyHook = nullptr;  // see KeyHookProc; on the thread of our windows
+  void RemoveKeyHook() {
+    if (keyHook) UnhookWindowsHookEx(keyHook);
+    keyHook = nullptr;
+  }
 
  private:
   // A class of the same name left by an earlier load of the library at the
@@ -597,6 +603,81 @@ LRESULT CALLBACK UtilityProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   }
 }
 
+
+// ---- the keyboard, whatever the host's message loop does -------------------------
+//
+// Our dialog lives on the host's loop. Hosts built with MFC translate the main
+// window's accelerators for every message of the thread, Delphi hosts offer
+// each key to the nearest of their windows up the GetParent chain (which from
+// our owned popup leads to the host's form): either way our edits never see
+// Delete, Tab or Enter. A WH_GETMESSAGE hook sees a message before the loop
+// that took it, so key and character messages for our windows are handled
+// here, by our own key handling and dispatch, and emptied (WM_NULL) for the
+// host's loop.
+
+bool IsKeyMessage(UINT m) {
+  return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_CHAR || m == WM_DEADCHAR || m == WM_SYSKEYDOWN ||
+         m == WM_SYSKEYUP || m == WM_SYSCHAR || m == WM_SYSDEADCHAR;
+}
+
+// A window of one of our forms (the form or any window inside it).
+bool IsOurs(HWND h) {
+  HWND root = h ? GetAncestor(h, GA_ROOT) : nullptr;
+  if (!root) return false;
+  TForm* f = dynamic_cast<TForm*>(ObjectOf(root));
+  return f && Reg().forms.count(f) && ObjectOf(h) != nullptr;
+}
+
+bool IsPushButton(HWND h) {
+  wchar_t cls[8] = {};
+  if (!GetClassNameW(h, cls, 8) || lstrcmpiW(cls, L"Button")) return false;
+  const LONG_PTR type = GetWindowLongPtrW(h, GWL_STYLE) & BS_TYPEMASK;
+  return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
+}
+
+LRESULT CALLBACK KeyHookProc(int code, WPARAM w, LPARAM l) {
+  static bool inside = false;
+  // Only a message being removed: an idle loop that peeks without removing
+  // would otherwise have the key handled twice. Nested inside our own
+  // handling (a loop of ours dispatching), messages go their usual way.
+  if (code == HC_ACTION && w == PM_REMOVE && !inside) {
+    MSG* m = reinterpret_cast<MSG*>(l);
+    if (m && IsKeyMessage(m->message) && IsOurs(m->hwnd)) {
+      platform::FpEnvGuard fpEnv;
+      try {
+        inside = true;
+        struct Leave {
+          ~Leave() { inside = false; }
+        } leave;
+        MSG msg = *m;
+        const UINT key = UINT(msg.wParam);
+        if (IsPushButton(msg.hwnd) && ((msg.message == WM_KEYDOWN && key == VK_RETURN) ||
+                                       (msg.message == WM_KEYUP && key == VK_SPACE))) {
+          // Enter, or Space let go, presses the button: as a posted click, so
+          // that what it starts (a whole run) runs from the loop's dispatch,
+          // as a mouse click does, never inside the host's GetMessage.
+          PostMessageW(msg.hwnd, BM_CLICK, 0, 0);
+        } else if (IsPushButton(msg.hwnd) && msg.message == WM_KEYDOWN && key == VK_SPACE) {
+          // Pressed on key up only.
+        } else {
+          TranslateMessage(&msg);
+          DispatchMessageW(&msg);
+        }
+      } catch (...) {
+      }
+      m->message = WM_NULL;  // the host's loop gets nothing to translate
+      m->wParam = 0;
+      m->lParam = 0;
+    }
+  }
+  return CallNextHookEx(nullptr, code, w, l);
+}
+
+void InstallKeyHook() {
+  if (Reg().keyHook) return;
+  Reg().keyHook = SetWindowsHookExW(WH_GETMESSAGE, KeyHookProc, nullptr, GetCurrentThreadId());
+}
+
 }  // namespace
 
 bool HasWindows() { return true; }
@@ -646,7 +727,10 @@ void CreateWindowFor(TControl* c) {
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Reg().Font(c->Font())), FALSE);
   }
   c->SetHandle_(hwnd);
-  if (auto* f = dynamic_cast<TForm*>(c)) Reg().forms.insert(f);
+  if (auto* f = dynamic_cast<TForm*>(c)) {
+    Reg().forms.insert(f);
+    InstallKeyHook();  // until the back end is given back at finalize
+  }
   if (auto* f = dynamic_cast<TForm*>(c)) {
     // Before the children exist, so that they are made at their scaled bounds.
     FitFormToDpi(f, hwnd);
@@ -666,8 +750,8 @@ void DestroyWindowFor(TControl* c) {
     // Activation and focus move to the host's windows: their handlers run
     // in the host's words (ours come back in our window procedure).
     platform::HostFpScope hostWords;
-    DestroyWindow(h);
-  }  // WM_NCDESTROY detaches the object
+    DestroyWindow(h);  // WM_NCDESTROY detaches the object
+  }
   if (c->HandleAllocated()) Detach(h, c);
 }
 

@@ -3,6 +3,7 @@
 // The harness of the end-to-end tests and of the demo; never shipped.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,22 @@ class StandInHost {
   void UseDefaultFpuWords();
   std::vector<std::string> fpuChanges;
   void CheckHostCodeWords_(const char* where);
+
+  // The host's own message loop, of the kind real hosts have, run until
+  // until() answers true or timeoutMs has passed; false on the timeout.
+  //   Plain   GetMessage, TranslateMessage, DispatchMessage, nothing else
+  //   Mfc     an idle peek that does not remove, then the main window's
+  //           accelerators (Delete, Enter, Esc, Tab, Ctrl+C, Ctrl+V, Ctrl+Z)
+  //           tried on every message of the thread, as MFC does for modeless windows
+  //   Delphi  every key message first offered as CN_KEYDOWN (0xBD00 + the
+  //           message) to the nearest host window up the GetParent chain,
+  //           which takes Tab, Delete, Enter and Esc
+  enum class LoopKind { Plain, Mfc, Delphi };
+  bool RunLoop(LoopKind kind, unsigned timeoutMs, const std::function<bool()>& until);
+  // What the host's own window took: accelerator commands and offered keys.
+  int hostCommands = 0, hostKeys = 0;
+  void HostCommand_() { ++hostCommands; }
+  bool HostKey_(UINT msg, WPARAM key);
 
   const std::string& PluginName() const { return name_; }
   const std::string& PluginDescription() const { return description_; }
