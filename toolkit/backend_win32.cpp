@@ -749,7 +749,7 @@ void DestroyWindowFor(TControl* c) {
   {
     // Activation and focus move to the host's windows: their handlers run
     // in the host's words (ours come back in our window procedure).
-    platform::HostFpScope hostWords;
+    platform::HostFpScope hostWords(false);
     DestroyWindow(h);  // WM_NCDESTROY detaches the object
   }
   if (c->HandleAllocated()) Detach(h, c);
@@ -768,7 +768,7 @@ void SetBounds(TControl* c) {
 
 void SetVisible(TControl* c) {
   bool top = dynamic_cast<TForm*>(c) != nullptr;
-  platform::HostFpScope hostWords;  // showing or hiding a form activates host windows
+  platform::HostFpScope hostWords(false);  // showing or hiding a form activates host windows
   ShowWindow(H(c), c->Visible() ? (top ? SW_SHOW : SW_SHOWNA) : SW_HIDE);
 }
 
@@ -784,7 +784,7 @@ void Invalidate(TControl* c) { InvalidateRect(H(c), nullptr, !c->IsPainted()); }
 void UpdateNow(TControl* c) { UpdateWindow(H(c)); }
 intptr_t Send(TControl* c, unsigned msg, uintptr_t w, intptr_t l) { return SendMessageW(H(c), msg, w, l); }
 void SetFocus(TWinControl* c) {
-  platform::HostFpScope hostWords;  // the window losing the focus may be the host's
+  platform::HostFpScope hostWords(false);  // the window losing the focus may be the host's
   ::SetFocus(H(c));
 }
 intptr_t DefaultProc(TControl* c, unsigned msg, uintptr_t w, intptr_t l) { return Default(H(c), msg, w, l); }
@@ -801,7 +801,7 @@ TPoint ClientToScreen(const TControl* c, TPoint p) {
 }
 
 void BringToFront(TForm* f) {
-  platform::HostFpScope hostWords;  // the host's windows hear of the activation
+  platform::HostFpScope hostWords(false);  // the host's windows hear of the activation
   ShowWindow(H(f), SW_SHOW);
   SetWindowPos(H(f), f->StayOnTop ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow(H(f));
@@ -831,7 +831,7 @@ bool SetWindowEnabled(void* window, bool enabled) {
   HWND h = static_cast<HWND>(window);
   if (!h || !IsWindow(h)) return false;
   // WM_ENABLE and the like run the host's code.
-  platform::HostFpScope hostWords;
+  platform::HostFpScope hostWords(false);
   return !EnableWindow(h, enabled ? TRUE : FALSE);  // nonzero: it was disabled
 }
 
