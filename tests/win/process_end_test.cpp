@@ -84,6 +84,7 @@ TEST_F(ToolEndWin, AHelperHoldingThePipeDoesNotHoldTheRun) {
   const size_t at = text.find(L"Helper process ");
   ASSERT_NE(at, std::wstring::npos) << Narrow(text);
   ASSERT_EQ(swscanf(text.c_str() + at, L"Helper process %lu started by %lu", &helper, &tool), 2);
+  std::printf("run with a helper living 30 s after the tool: %lu ms\n", static_cast<unsigned long>(ms));
   EXPECT_LT(ms, 20000u) << "the run waited for the helper, which lives 30 s";
   EXPECT_NE(text.find(L"ERROR: cannot read input image"), std::wstring::npos) << Narrow(text);  // the tool's last words
   EXPECT_TRUE(GoneWithin(DWORD(helper), 5000)) << "the helper was left running";
