@@ -85,6 +85,9 @@ TFormTolvane::TFormTolvane(TComponent* owner) : TForm(owner) {
   CreateLayout();
   WireEvents();
   OnShow = [this](TObject* s) { FormShow(s); };
+  // The close box stops a run, as closing a progress window does; hidden,
+  // the dialog would leave nothing to press over the disabled host.
+  OnClose = [this](TObject*) { RequestCancel(); };
   KeyPreview = true;  // Esc cancels a run wherever the focus is
   FormCreate(this);
 }

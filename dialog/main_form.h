@@ -73,6 +73,8 @@ class TFormTolvane : public tk::TForm, public TolvaneParameters {
   // run is under way.
   bool RequestCancel();
   bool CancelRequested() const { return cancelRequested_; }
+  // A cancel was asked for, or the host's loop is quitting: the run ends as a cancel.
+  bool StopWanted() const;
   void WndProc(tk::TMessage& m) override;
   void KeyDown(uint16_t& key, tk::TShiftState shift) override;  // Esc cancels a run
 
@@ -81,7 +83,8 @@ class TFormTolvane : public tk::TForm, public TolvaneParameters {
   void CreateLayout();
   void WireEvents();
   int LaunchTool();
-  int RunProcess(const std::wstring& commandLine, const std::wstring& workingFolder);
+  // program: the tool's full path (empty: none was found).
+  int RunProcess(const std::wstring& program, const std::wstring& commandLine, const std::wstring& workingFolder);
   // After a failed start by hand, when no program is found at exePath: asks
   // where the tool is; true when a folder holding it was chosen and kept.
   bool AskToolFolder(const std::wstring& exePath);

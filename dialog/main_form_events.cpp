@@ -71,7 +71,7 @@ void TFormTolvane::WndProc(TMessage& m) {
     if (m.WParam == kRemoteCancel) {
       m.Result = RequestCancel() ? 1 : 0;
     } else if (m.WParam == kRemoteBusy) {
-      m.Result = ButStart->Enabled() ? 0 : 1;
+      m.Result = running_ ? 1 : 0;
     } else if (running_) {
       // Messages are dispatched during a run: never start a second one inside it.
       m.Result = 0;

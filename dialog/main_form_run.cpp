@@ -9,36 +9,53 @@
 #include "imaging/result_reader.h"
 #include "imaging/tiff_writer.h"
 #include "platform/platform.h"
+#include "platform/program_search.h"
 
 namespace tolvane {
 
 using namespace tk;
 
 // One run's state, given back on every way out of ButStartClick, exceptions
-// included: both temporary files deleted once named, Start enabled, the gauge
-// empty, the running state and a cancel request cleared.
+// included: both temporary files deleted once named, Start back from "Stop",
+// the host's window enabled again, the gauge empty, the running state and a
+// cancel request cleared, and a quit that came meanwhile posted again.
 struct TFormTolvane::RunScope {
   explicit RunScope(TFormTolvane& f) : form(f), handler(&f) {
     form.running_ = true;
     form.cancelRequested_ = false;
+    Application().HoldQuit();
   }
   ~RunScope() {
     if (filesNamed) {
       platform::DeleteFile(form.TempInputFile);  // a failure to delete is ignored
       platform::DeleteFile(form.TempOutputFile);
     }
-    form.ButStart->SetEnabled(true);
-    if (toolStarted) form.GauLog->SetProgress(0);
+    if (toolStarted) {
+      form.ButStart->SetCaption(L"Start");
+      form.GauLog->SetProgress(0);
+    }
+    Application().EnableOwner(disabledOwner);
     form.running_ = false;
     form.cancelRequested_ = false;
+    Application().ReleaseQuit();
   }
   RunScope(const RunScope&) = delete;
   RunScope& operator=(const RunScope&) = delete;
+
+  // From here on messages are dispatched for minutes while the host's planes
+  // are in use: the host's window waits, as under a modal operation, so its
+  // image cannot be closed or resized under the run, and Start stops the run.
+  void ToolStarting() {
+    toolStarted = true;
+    disabledOwner = Application().DisableOwner();
+    form.ButStart->SetCaption(L"Stop");
+  }
 
   TFormTolvane& form;
   TForm::HandlerScope handler;  // a release of the dialog waits until the run has unwound
   bool filesNamed = false;
   bool toolStarted = false;
+  void* disabledOwner = nullptr;  // the host's window while this run keeps it disabled
 };
 
 bool TFormTolvane::RequestCancel() {
@@ -47,8 +64,14 @@ bool TFormTolvane::RequestCancel() {
   return true;
 }
 
+bool TFormTolvane::StopWanted() const { return cancelRequested_ || Application().QuitPending(); }
+
 void TFormTolvane::ButStartClick(TObject*) {
-  if (running_) return;
+  // During a run the button reads "Stop".
+  if (running_) {
+    RequestCancel();
+    return;
+  }
   RunScope run(*this);
   FormShow(this);
 
@@ -121,16 +144,15 @@ void TFormTolvane::ButStartClick(TObject*) {
     return;
   }
 
-  ButStart->SetEnabled(false);
-  run.toolStarted = true;
+  run.ToolStarting();
   const int result = LaunchTool();
   // A cancel that came after the tool's last output still wins: the request
-  // was answered as a cancel, so the host is not touched.
-  if (result == kRunCancelled || cancelRequested_) {
+  // was answered as a cancel, so the host is not touched. A host that is
+  // quitting is not touched either.
+  if (result == kRunCancelled || StopWanted()) {
     MemoLog->Lines()->Add(L"Run cancelled.");
     return;
   }
-  ButStart->SetEnabled(true);
 
   if (platform::FileExists(TempOutputFile)) {
     CallHost(hcBeforeUpdate, image, 0, 0);
@@ -155,10 +177,14 @@ int TFormTolvane::LaunchTool() {
   MemoLog->Lines()->Add(L"Opening " + ToolNameFor(page) + L" ...");
   const std::wstring args = GetToolArgs(page, *this);
   MemoLog->Lines()->Add(L"  " + args);
-  // Without a folder the system's program search finds the tool.
+  // Without a folder the tool is looked for as the system's program search
+  // would, less the current folder; the command line names it as before.
   const std::wstring exePath = ToolExePath(ToolFolder);
   if (!ToolFolder.empty()) MemoLog->Lines()->Add(L"Program: " + exePath);
-  const int result = RunProcess(BuildCommandLine(exePath, args, TempOutputFile, TempInputFile), ToolFolder);
+  // No working folder: the tool starts in the host's current folder, where
+  // relative temporary names (no temporary folder) lie.
+  const int result = RunProcess(platform::FindProgram(exePath),
+                                BuildCommandLine(exePath, args, TempOutputFile, TempInputFile), std::wstring());
   if (result != kRunDone && result != kRunCancelled) MemoLog->Lines()->Add(RunFailureText(result, exePath));
   if (result == kRunNotStarted && AskToolFolder(exePath)) return LaunchTool();  // again, with the tool found
   FormShow(this);
@@ -166,7 +192,10 @@ int TFormTolvane::LaunchTool() {
   return result;
 }
 
-int TFormTolvane::RunProcess(const std::wstring& commandLine, const std::wstring& workingFolder) {
+int TFormTolvane::RunProcess(const std::wstring& program, const std::wstring& commandLine,
+                             const std::wstring& workingFolder) {
+  // Nothing found is a launch that failed.
+  if (program.empty()) return kRunNotStarted;
   RunSink sink;
   sink.setProgress = [this](int p) { GauLog->SetProgress(p); };
   sink.setModelLabel = [this](const std::wstring& caption, bool visible) {
@@ -176,8 +205,8 @@ int TFormTolvane::RunProcess(const std::wstring& commandLine, const std::wstring
   sink.pageIndex = [this] { return PCMain->ActivePageIndex(); };
   sink.bxtModelIndex = [this] { return CBBxtModel->ItemIndex(); };
   sink.processMessages = [] { Application().ProcessMessages(); };
-  sink.cancelRequested = [this] { return cancelRequested_; };
-  return tolvane::RunProcess(commandLine, workingFolder, MemoLog->Lines(), sink);
+  sink.cancelRequested = [this] { return StopWanted(); };
+  return tolvane::RunProcess(program, commandLine, workingFolder, MemoLog->Lines(), sink);
 }
 
 }  // namespace tolvane

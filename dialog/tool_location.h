@@ -15,7 +15,7 @@ namespace tolvane {
 extern std::wstring (*AskForToolFile)(tk::TForm* owner);
 
 // Whether a program would be found for exePath: an existing file for a path,
-// a file the program search finds for a bare name.
+// a file platform::FindProgram finds for a bare name.
 bool ToolProgramFound(const std::wstring& exePath);
 
 // The folder part of a file's path with its trailing delimiter; empty when

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/fp_env.h"
 #include "toolkit/forms.h"
 #include "platform/win32.h"
 
@@ -25,6 +26,9 @@ std::wstring AskWithOpenDialog(tk::TForm* owner) {
   ofn.lpstrTitle = L"Where is rc-astro.exe?";
   // The host's current folder stays as it was.
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_DONTADDTORECENT;
+  // Its modal loop serves the host's windows, and shell extensions load in
+  // it: host code, which runs in the host's floating-point words.
+  platform::HostFpScope hostWords;
   if (!GetOpenFileNameW(&ofn)) return std::wstring();
   return std::wstring(file.data());
 }
@@ -32,16 +36,5 @@ std::wstring AskWithOpenDialog(tk::TForm* owner) {
 }  // namespace
 
 std::wstring (*AskForToolFile)(tk::TForm* owner) = AskWithOpenDialog;
-
-bool ToolProgramFound(const std::wstring& exePath) {
-  if (exePath.find_first_of(L"\\/") != std::wstring::npos) {
-    const DWORD attributes = GetFileAttributesW(exePath.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-  }
-  // The search CreateProcessW makes for a bare name: the host's folder, the
-  // current folder, the system folders, then PATH.
-  wchar_t found[MAX_PATH];
-  return SearchPathW(nullptr, exePath.c_str(), nullptr, MAX_PATH, found, nullptr) != 0;
-}
 
 }  // namespace tolvane

@@ -81,7 +81,7 @@ FpEnvGuard::~FpEnvGuard() {
 
 const FpWords& FpEnvGuard::CallerWords() const { return base_->saved_; }
 
-HostFpScope::HostFpScope() : guard_(g_innermost) {
+HostFpScope::HostFpScope(bool keepFlags) : guard_(g_innermost), keepFlags_(keepFlags) {
   if (!guard_) return;
   own_ = Read();
   g_innermost = nullptr;  // a guard entered from the host's code starts a nesting of its own
@@ -92,7 +92,13 @@ HostFpScope::~HostFpScope() {
   if (!guard_) return;
   g_innermost = guard_;
   // Whatever the host did to its words (and flags) in the meantime is its own.
-  guard_->base_->saved_ = Read();
+  FpWords now = Read();
+  if (!keepFlags_) {
+    const FpWords& before = guard_->base_->saved_;
+    now.x87Flags = before.x87Flags;
+    now.mxcsr = (now.mxcsr & ~0x3Fu) | (before.mxcsr & 0x3Fu);
+  }
+  guard_->base_->saved_ = now;
   Write(own_);
 }
 

@@ -61,7 +61,12 @@ class FpEnvGuard {
 // guard it does nothing.
 class HostFpScope {
  public:
-  HostFpScope();
+  HostFpScope() : HostFpScope(true) {}
+  // keepFlags false: for a system call that merely sends the host's windows a
+  // message or two (showing, focusing, enabling): the host's control words
+  // are in force, but exception flags the system raises meanwhile are
+  // dropped, so the host finds its flags as it left them.
+  explicit HostFpScope(bool keepFlags);
   ~HostFpScope();
   HostFpScope(const HostFpScope&) = delete;
   HostFpScope& operator=(const HostFpScope&) = delete;
@@ -69,6 +74,7 @@ class HostFpScope {
  private:
   FpEnvGuard* guard_;  // the innermost guard at entry, nullptr when none
   FpWords own_;        // our words at entry
+  bool keepFlags_;
 };
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/fp_env.h"
 
 #include "platform/win32.h"
 
@@ -120,6 +121,9 @@ std::string ToUtf8(const std::wstring& w) {
 }
 
 intptr_t ShellOpen(const std::wstring& path) {
+  // Shell extensions and whatever program opens the document run in the
+  // host's floating-point words, not ours.
+  HostFpScope hostWords;
   return reinterpret_cast<intptr_t>(
       ShellExecuteW(GetDesktopWindow(), L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
 }

@@ -62,6 +62,13 @@ void CloseFd(int& fd) {
 
 ChildProcess::~ChildProcess() { Close(); }
 
+bool ChildProcess::Start(const std::wstring& program, const std::wstring& commandLine,
+                         const std::wstring& workingFolder) {
+  // The shell runs the line; the program named must be the one that exists.
+  if (!IsExecutableFile(ToUtf8(program))) return false;
+  return Start(commandLine, workingFolder);
+}
+
 bool ChildProcess::Start(const std::wstring& commandLine, const std::wstring& workingFolder) {
   Close();
   std::string line = ToUtf8(commandLine);
@@ -124,8 +131,17 @@ bool ChildProcess::Start(const std::wstring& commandLine, const std::wstring& wo
   return true;
 }
 
+namespace {
+ReadHook g_readHook = nullptr;
+}  // namespace
+
+void SetReadHook(ReadHook hook) { g_readHook = hook; }
+
 long ChildProcess::ReadFor(char* buffer, size_t maxBytes, int timeoutMs) {
   if (readFd_ < 0 || maxBytes == 0) return 0;
+  // A hooked read of no bytes goes on, as a zero-byte write does on Windows.
+  for (bool ok = true; g_readHook && g_readHook(ok); ok = true)
+    if (!ok) return 0;
   pollfd p{readFd_, POLLIN, 0};
   int ready = poll(&p, 1, timeoutMs < 0 ? -1 : timeoutMs);
   if (ready == 0 || (ready < 0 && errno == EINTR)) return kNoDataYet;
@@ -166,6 +182,10 @@ bool ChildProcess::WaitFor(int timeoutMs) {
     SleepMs(2);
   }
 }
+
+bool ChildProcess::Exited() { return pid_ < 0 || Reap(false); }
+
+void ChildProcess::CloseReadEnd() { CloseFd(readFd_); }
 
 int ChildProcess::Wait() {
   if (!Reap(true)) return -1;

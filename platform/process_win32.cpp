@@ -21,6 +21,11 @@ namespace {
 
 HANDLE H(void* h) { return static_cast<HANDLE>(h); }
 
+ReadHook g_readHook = nullptr;
+
+bool AssignToJob(void* job, void* process) { return AssignProcessToJobObject(H(job), H(process)) != FALSE; }
+AssignHook g_assign = &AssignToJob;
+
 void CloseIf(void*& h) {
   if (h) CloseHandle(H(h));
   h = nullptr;
@@ -29,20 +34,70 @@ void CloseIf(void*& h) {
 // The size CreatePipe uses when it is given 0.
 constexpr DWORD kPipeBuffer = 4096;
 
+// Owner-only access for the pipe: only our user's processes may open it.
+// Null when the user cannot be had (the default access then applies).
+class OwnerOnly {
+ public:
+  OwnerOnly() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    user_.resize(size);
+    const bool ok = size && GetTokenInformation(token, TokenUser, user_.data(), size, &size);
+    CloseHandle(token);
+    if (!ok) return;
+    PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
+    acl_.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid));
+    auto* acl = reinterpret_cast<PACL>(acl_.data());
+    if (!InitializeAcl(acl, DWORD(acl_.size()), ACL_REVISION) ||
+        !AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, sid) ||
+        !InitializeSecurityDescriptor(&sd_, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&sd_, TRUE, acl, FALSE))
+      return;
+    valid_ = true;
+  }
+  SECURITY_DESCRIPTOR* Get() { return valid_ ? &sd_ : nullptr; }
+
+ private:
+  std::vector<char> user_, acl_;
+  SECURITY_DESCRIPTOR sd_{};
+  bool valid_ = false;
+};
+
+// 64 random bits for the pipe's name, so that no other program can guess it
+// and make it first; from the system's generator, else from the clock.
+unsigned long long RandomPart() {
+  unsigned long long v = 0;
+  using GenRandom = BOOLEAN(WINAPI*)(PVOID, ULONG);
+  if (HMODULE advapi = GetModuleHandleW(L"advapi32.dll"))
+    if (auto gen = reinterpret_cast<GenRandom>(reinterpret_cast<void*>(GetProcAddress(advapi, "SystemFunction036"))))
+      if (gen(&v, sizeof v)) return v;
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<unsigned long long>(t.QuadPart) * 0x9E3779B97F4A7C15ull;
+}
+
 // Makes the pipe: a read end for overlapped reads that no child inherits and
 // an inheritable write end for synchronous writes, as the child expects of
 // its standard output.
 bool MakePipe(HANDLE& readEnd, HANDLE& writeEnd) {
   static std::atomic<unsigned> serial{0};
-  wchar_t name[96];
-  wsprintfW(name, L"\\\\.\\pipe\\tolvane-tool-%lu-%u-%lu", GetCurrentProcessId(), serial++,
-            GetTickCount());
+  wchar_t name[128];
+  const unsigned long long random = RandomPart();
+  wsprintfW(name, L"\\\\.\\pipe\\tolvane-tool-%lu-%u-%08lx%08lx", GetCurrentProcessId(), serial++,
+            static_cast<unsigned long>(random >> 32), static_cast<unsigned long>(random));
+  OwnerOnly access;
+  SECURITY_ATTRIBUTES own{};
+  own.nLength = sizeof own;
+  own.lpSecurityDescriptor = access.Get();
+  own.bInheritHandle = FALSE;
   // One instance only, and no one else's instance: a pipe of that name made
   // first by another process makes us fail instead of talking to it.
   readEnd = CreateNamedPipeW(
       name, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-      kPipeBuffer, kPipeBuffer, 0, nullptr);
+      kPipeBuffer, kPipeBuffer, 0, access.Get() ? &own : nullptr);
   if (readEnd == INVALID_HANDLE_VALUE) return false;
   SECURITY_ATTRIBUTES sa{};
   sa.nLength = sizeof sa;
@@ -114,6 +169,11 @@ class HandleList {
 ChildProcess::~ChildProcess() { Close(); }
 
 bool ChildProcess::Start(const std::wstring& commandLine, const std::wstring& workingFolder) {
+  return Start(std::wstring(), commandLine, workingFolder);
+}
+
+bool ChildProcess::Start(const std::wstring& program, const std::wstring& commandLine,
+                         const std::wstring& workingFolder) {
   Close();
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!MakePipe(readEnd, writeEnd)) return false;
@@ -123,47 +183,72 @@ bool ChildProcess::Start(const std::wstring& commandLine, const std::wstring& wo
   si.cb = sizeof six;
   si.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;  // 257
   si.wShowWindow = SW_HIDE;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  // Our standard input only when the child can inherit it; else none (a
+  // handle value the child does not hold would name another of its handles).
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdInput = Inheritable(input) ? input : nullptr;
   si.hStdOutput = writeEnd;
   si.hStdError = writeEnd;
 
   // The write end and our standard input, when it can be inherited at all
   // (a handle in the list that cannot be makes CreateProcessW fail).
   std::vector<HANDLE> inherit{writeEnd};
-  if (Inheritable(si.hStdInput) && si.hStdInput != writeEnd) inherit.push_back(si.hStdInput);
+  if (si.hStdInput && si.hStdInput != writeEnd) inherit.push_back(si.hStdInput);
   HandleList list(inherit);
   six.lpAttributeList = list.Get();
 
   HANDLE job = MakeJob();
   // Suspended until it is in the job, so nothing it starts escapes the job.
-  const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW;
+  // No other flag: a console tool started from a host without a console gets
+  // a console of its own, hidden (SW_HIDE), which every console program it
+  // starts shares, so they stay hidden as well.
+  const DWORD flags = CREATE_SUSPENDED;
+  const wchar_t* application = program.empty() ? nullptr : program.c_str();
   const wchar_t* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
   PROCESS_INFORMATION pi{};
-  auto create = [&](bool withList) {
+  auto create = [&](bool withList, DWORD extra) {
     si.cb = withList ? sizeof six : sizeof si;
     // CreateProcessW may write into the command line, so it gets a copy.
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0');
-    return CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                          flags | (withList ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr, folder,
+    return CreateProcessW(application, line.data(), nullptr, nullptr, TRUE,
+                          flags | extra | (withList ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr, folder,
                           &si, &pi) != FALSE;
   };
-  bool listed = list.Get() && create(true);
+  bool listed = list.Get() && create(true, 0);
   bool ok = listed;
   // A system that refuses the list still gets a child; it then inherits
   // every inheritable handle of ours, but never our read end.
-  if (!ok && (!list.Get() || GetLastError() == ERROR_INVALID_PARAMETER)) ok = create(false);
+  if (!ok && (!list.Get() || GetLastError() == ERROR_INVALID_PARAMETER)) ok = create(false, 0);
   if (!ok) {
     if (job) CloseHandle(job);
     CloseHandle(readEnd);
     CloseHandle(writeEnd);
     return false;
   }
-  // A job of our own may be refused, for example when our process is in a job
-  // that forbids nesting; then End reaches the child alone.
-  if (job && !AssignProcessToJobObject(job, pi.hProcess)) {
-    CloseHandle(job);
-    job = nullptr;
+  // A job of our own may be refused when the host's process is in a job that
+  // forbids nesting (before Windows 8). The suspended child, which has run
+  // nothing yet, is then started again outside the host's job, where that
+  // job allows it; otherwise without a job, and End reaches the child alone.
+  bool brokeAway = false;
+  if (job && !g_assign(job, pi.hProcess)) {
+    PROCESS_INFORMATION first = pi;
+    pi = PROCESS_INFORMATION{};
+    if (create(listed, CREATE_BREAKAWAY_FROM_JOB) && g_assign(job, pi.hProcess)) {
+      brokeAway = true;
+      TerminateProcess(first.hProcess, 1);
+      CloseHandle(first.hProcess);
+      CloseHandle(first.hThread);
+    } else {
+      if (pi.hProcess) {
+        TerminateProcess(pi.hProcess, 1);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+      }
+      pi = first;
+      CloseHandle(job);
+      job = nullptr;
+    }
   }
   ResumeThread(pi.hThread);
   // Only the child (and what it starts) may hold the write end now, so the
@@ -178,37 +263,51 @@ bool ChildProcess::Start(const std::wstring& commandLine, const std::wstring& wo
   job_ = job;
   processId_ = pi.dwProcessId;
   holdsDescendants_ = job != nullptr;
+  brokeAway_ = brokeAway;
   handlesListed_ = listed;
   started_ = true;
   return true;
 }
 
+void SetReadHook(ReadHook hook) { g_readHook = hook; }
+
+void SetAssignHook(AssignHook hook) { g_assign = hook ? hook : &AssignToJob; }
+
 long ChildProcess::ReadFor(char* buffer, size_t maxBytes, int timeoutMs) {
   if (!readEnd_ || !readDone_ || maxBytes == 0) return 0;
   auto* ov = static_cast<OVERLAPPED*>(overlapped_);
-  if (!readPending_) {
-    readBuffer_.resize(maxBytes);
-    *ov = OVERLAPPED{};
-    ov->hEvent = H(readDone_);
-    ResetEvent(ov->hEvent);
-    if (!ReadFile(H(readEnd_), readBuffer_.data(), DWORD(maxBytes), nullptr, ov) &&
-        GetLastError() != ERROR_IO_PENDING)
-      return 0;  // the pipe has ended (broken) or failed
-    readPending_ = true;
-  }
   HANDLE done = H(readDone_);
-  const DWORD wait = timeoutMs < 0 ? INFINITE : DWORD(timeoutMs);
-  DWORD r = timeoutMs < 0 ? WaitForSingleObject(done, INFINITE)
-                          : MsgWaitForMultipleObjectsEx(1, &done, wait, QS_ALLINPUT,
-                                                        MWMO_INPUTAVAILABLE);
-  if (r != WAIT_OBJECT_0) return kNoDataYet;
-  DWORD got = 0;
-  BOOL ok = GetOverlappedResult(H(readEnd_), ov, &got, FALSE);
-  readPending_ = false;
-  if (!ok) return 0;
-  if (got > maxBytes) got = DWORD(maxBytes);
-  std::memcpy(buffer, readBuffer_.data(), got);
-  return long(got);
+  for (;;) {
+    bool ok = true;
+    DWORD got = 0;
+    if (!(!readPending_ && g_readHook && g_readHook(ok))) {
+      if (!readPending_) {
+        readBuffer_.resize(maxBytes);
+        *ov = OVERLAPPED{};
+        ov->hEvent = done;
+        ResetEvent(done);
+        if (!ReadFile(H(readEnd_), readBuffer_.data(), DWORD(maxBytes), nullptr, ov) &&
+            GetLastError() != ERROR_IO_PENDING)
+          return 0;  // the pipe has ended (broken) or failed
+        readPending_ = true;
+      }
+      // A timeout of 0 takes only what is there, whatever waits in the queue.
+      DWORD r = timeoutMs <= 0 ? WaitForSingleObject(done, timeoutMs < 0 ? INFINITE : 0)
+                               : MsgWaitForMultipleObjectsEx(1, &done, DWORD(timeoutMs), QS_ALLINPUT,
+                                                             MWMO_INPUTAVAILABLE);
+      if (r != WAIT_OBJECT_0) return kNoDataYet;
+      ok = GetOverlappedResult(H(readEnd_), ov, &got, FALSE) != FALSE;
+      readPending_ = false;
+    }
+    // A broken pipe (every writer gone) ends reading; so does any other failure.
+    if (!ok) return 0;
+    // A writer wrote zero bytes, which Windows completes as a read of none:
+    // not the end, the tool may write on.
+    if (got == 0) continue;
+    if (got > maxBytes) got = DWORD(maxBytes);
+    std::memcpy(buffer, readBuffer_.data(), got);
+    return long(got);
+  }
 }
 
 size_t ChildProcess::Read(char* buffer, size_t maxBytes) {
@@ -224,6 +323,13 @@ bool ChildProcess::WaitFor(int timeoutMs) {
   DWORD r = MsgWaitForMultipleObjectsEx(1, &p, timeoutMs < 0 ? INFINITE : DWORD(timeoutMs),
                                         QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   return r == WAIT_OBJECT_0;
+}
+
+bool ChildProcess::Exited() { return !process_ || WaitForSingleObject(H(process_), 0) == WAIT_OBJECT_0; }
+
+void ChildProcess::CloseReadEnd() {
+  FinishPendingRead();
+  CloseIf(readEnd_);
 }
 
 int ChildProcess::Wait() {
@@ -295,6 +401,7 @@ void ChildProcess::Close() {
   processId_ = 0;
   holdsDescendants_ = false;
   handlesListed_ = false;
+  brokeAway_ = false;
 }
 
 }  // namespace platform

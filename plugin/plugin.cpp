@@ -17,16 +17,29 @@ using tolvane::TFormTolvane;
 
 namespace {
 
+// Keeps the library mapped until the process ends. A host that closes may
+// call pi_finalize and FreeLibrary from a handler that one of our loops
+// dispatched (the run's pumping, a message box, a move loop): that loop must
+// find its code still there when the handler returns.
+void PinLibrary() {
+  static bool pinned = false;
+  if (pinned) return;
+  HMODULE self = nullptr;
+  pinned = GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                              reinterpret_cast<LPCWSTR>(&PinLibrary), &self) != FALSE;
+}
+
 // Lets go of the dialog; its settings are saved before this returns. A dialog
 // that is idle is destroyed at once: a host may unload the library or exit
 // without dispatching another message. One with a run under way, or with one
 // of its handlers on the stack, is asked to cancel the run and is destroyed
-// from the message loop once that has unwound.
+// from the message loop once that has unwound; the library then stays mapped.
 void ReleaseDialog() {
   TFormTolvane* form = FormTolvane;
   if (!form) return;
   FormTolvane = nullptr;  // the next activation makes a new dialog
   if (form->RunInProgress() || form->InHandler()) {
+    PinLibrary();  // the release has to wait for code of ours on the stack
     form->RequestCancel();
     form->SaveSettings();
     form->Release();

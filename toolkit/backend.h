@@ -32,7 +32,14 @@ void SetFocus(TWinControl* c);
 void SetCapture(TControl* c, bool on);
 TPoint ClientToScreen(const TControl* c, TPoint p);
 void BringToFront(TForm* f);
+// Dispatches what waits. A quit message ends it: it is kept by the
+// application's hold (TApplication::KeepQuit_) or posted again at once.
 void ProcessMessages();
+// Posts a quit message with this exit code to the thread's queue.
+void PostQuit(int exitCode);
+// Enables or disables a window that is not ours (the host's); true when it was
+// enabled before. Null or a window that is gone: false.
+bool SetWindowEnabled(void* window, bool enabled);
 // Destroys the form when the message loop reaches the posted notice.
 void PostRelease(TForm* f);
 // Gives back what the back end holds for the whole library (window classes,

@@ -2,6 +2,7 @@
 // handlers. Releases and timers are queued so tests can run them.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "toolkit/backend.h"
@@ -16,6 +17,9 @@ std::vector<TForm*> g_releases;
 std::map<TTimer*, unsigned> g_timers;
 std::vector<MessageBoxCall> g_boxes;
 std::function<void()> g_pumpHook;
+std::set<void*> g_disabled;
+std::vector<int> g_quits;
+std::vector<int> g_queuedQuits;  // quit messages waiting for the next ProcessMessages
 }  // namespace
 
 bool HasWindows() { return false; }
@@ -36,10 +40,26 @@ void BringToFront(TForm*) {}
 
 void ProcessMessages() {
   if (g_pumpHook) g_pumpHook();
+  if (!g_queuedQuits.empty()) {
+    // As the Win32 loop does: the first quit ends the loop, kept or put back.
+    const int code = g_queuedQuits.front();
+    g_queuedQuits.erase(g_queuedQuits.begin());
+    if (!Application().KeepQuit_(code)) PostQuit(code);
+  }
   auto pending = std::move(g_releases);
   g_releases.clear();
   for (TForm* f : pending)
     if (f->ReleaseDue_()) delete f;  // else posted again when its last handler returns
+}
+
+void PostQuit(int exitCode) { g_quits.push_back(exitCode); }
+
+bool SetWindowEnabled(void* window, bool enabled) {
+  if (!window) return false;
+  const bool was = g_disabled.count(window) == 0;
+  if (enabled) g_disabled.erase(window);
+  else g_disabled.insert(window);
+  return was;
 }
 
 void ReleaseResources() {}
@@ -64,6 +84,13 @@ intptr_t DefaultProc(TControl*, unsigned, uintptr_t, intptr_t) { return 0; }
 const std::vector<MessageBoxCall>& MessageBoxes() { return g_boxes; }
 void ClearMessageBoxes() { g_boxes.clear(); }
 void SetProcessMessagesHook(std::function<void()> hook) { g_pumpHook = std::move(hook); }
+void QueueQuit(int exitCode) { g_queuedQuits.push_back(exitCode); }
+bool WindowEnabled(void* window) { return g_disabled.count(window) == 0; }
+std::vector<int> TakePostedQuits() {
+  auto q = std::move(g_quits);
+  g_quits.clear();
+  return q;
+}
 bool TimerRunning(TTimer* t, unsigned* interval) {
   auto it = g_timers.find(t);
   if (it == g_timers.end()) return false;

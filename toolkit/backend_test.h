@@ -19,6 +19,12 @@ bool TimerRunning(TTimer* t, unsigned* interval = nullptr);
 // Runs hook at every ProcessMessages, before pending releases: what a real
 // message loop might deliver meanwhile. Empty removes it.
 void SetProcessMessagesHook(std::function<void()> hook);
+// A quit message that the next ProcessMessages takes, as a host's PostQuitMessage.
+void QueueQuit(int exitCode);
+// Whether a window handed to SetWindowEnabled is enabled now (any other is).
+bool WindowEnabled(void* window);
+// The exit codes of the quit messages posted since the last call.
+std::vector<int> TakePostedQuits();
 
 }  // namespace backend
 }  // namespace tk

@@ -44,6 +44,7 @@ LRESULT CALLBACK UtilityProc(HWND h, UINT msg, WPARAM w, LPARAM l);
 class Registry {
  public:
   void Teardown() {
+    RemoveKeyHook();
     if (actCtx_ != INVALID_HANDLE_VALUE) ReleaseActCtx(actCtx_);
     actCtx_ = INVALID_HANDLE_VALUE;
     actCtxTried_ = false;
@@ -139,6 +140,11 @@ class Registry {
   std::set<TForm*> forms;  // forms that have a window
   bool teardownPending = false;
   int nextId = 100;
+  HHOOK keyHook = nullptr;  // see KeyHookProc; on the thread of our windows
+  void RemoveKeyHook() {
+    if (keyHook) UnhookWindowsHookEx(keyHook);
+    keyHook = nullptr;
+  }
 
  private:
   // A class of the same name left by an earlier load of the library at the
@@ -597,6 +603,81 @@ LRESULT CALLBACK UtilityProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   }
 }
 
+
+// ---- the keyboard, whatever the host's message loop does -------------------------
+//
+// Our dialog lives on the host's loop. Hosts built with MFC translate the main
+// window's accelerators for every message of the thread, Delphi hosts offer
+// each key to the nearest of their windows up the GetParent chain (which from
+// our owned popup leads to the host's form): either way our edits never see
+// Delete, Tab or Enter. A WH_GETMESSAGE hook sees a message before the loop
+// that took it, so key and character messages for our windows are handled
+// here, by our own key handling and dispatch, and emptied (WM_NULL) for the
+// host's loop.
+
+bool IsKeyMessage(UINT m) {
+  return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_CHAR || m == WM_DEADCHAR || m == WM_SYSKEYDOWN ||
+         m == WM_SYSKEYUP || m == WM_SYSCHAR || m == WM_SYSDEADCHAR;
+}
+
+// A window of one of our forms (the form or any window inside it).
+bool IsOurs(HWND h) {
+  HWND root = h ? GetAncestor(h, GA_ROOT) : nullptr;
+  if (!root) return false;
+  TForm* f = dynamic_cast<TForm*>(ObjectOf(root));
+  return f && Reg().forms.count(f) && ObjectOf(h) != nullptr;
+}
+
+bool IsPushButton(HWND h) {
+  wchar_t cls[8] = {};
+  if (!GetClassNameW(h, cls, 8) || lstrcmpiW(cls, L"Button")) return false;
+  const LONG_PTR type = GetWindowLongPtrW(h, GWL_STYLE) & BS_TYPEMASK;
+  return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
+}
+
+LRESULT CALLBACK KeyHookProc(int code, WPARAM w, LPARAM l) {
+  static bool inside = false;
+  // Only a message being removed: an idle loop that peeks without removing
+  // would otherwise have the key handled twice. Nested inside our own
+  // handling (a loop of ours dispatching), messages go their usual way.
+  if (code == HC_ACTION && w == PM_REMOVE && !inside) {
+    MSG* m = reinterpret_cast<MSG*>(l);
+    if (m && IsKeyMessage(m->message) && IsOurs(m->hwnd)) {
+      platform::FpEnvGuard fpEnv;
+      try {
+        inside = true;
+        struct Leave {
+          ~Leave() { inside = false; }
+        } leave;
+        MSG msg = *m;
+        const UINT key = UINT(msg.wParam);
+        if (IsPushButton(msg.hwnd) && ((msg.message == WM_KEYDOWN && key == VK_RETURN) ||
+                                       (msg.message == WM_KEYUP && key == VK_SPACE))) {
+          // Enter, or Space let go, presses the button: as a posted click, so
+          // that what it starts (a whole run) runs from the loop's dispatch,
+          // as a mouse click does, never inside the host's GetMessage.
+          PostMessageW(msg.hwnd, BM_CLICK, 0, 0);
+        } else if (IsPushButton(msg.hwnd) && msg.message == WM_KEYDOWN && key == VK_SPACE) {
+          // Pressed on key up only.
+        } else {
+          TranslateMessage(&msg);
+          DispatchMessageW(&msg);
+        }
+      } catch (...) {
+      }
+      m->message = WM_NULL;  // the host's loop gets nothing to translate
+      m->wParam = 0;
+      m->lParam = 0;
+    }
+  }
+  return CallNextHookEx(nullptr, code, w, l);
+}
+
+void InstallKeyHook() {
+  if (Reg().keyHook) return;
+  Reg().keyHook = SetWindowsHookExW(WH_GETMESSAGE, KeyHookProc, nullptr, GetCurrentThreadId());
+}
+
 }  // namespace
 
 bool HasWindows() { return true; }
@@ -646,7 +727,10 @@ void CreateWindowFor(TControl* c) {
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Reg().Font(c->Font())), FALSE);
   }
   c->SetHandle_(hwnd);
-  if (auto* f = dynamic_cast<TForm*>(c)) Reg().forms.insert(f);
+  if (auto* f = dynamic_cast<TForm*>(c)) {
+    Reg().forms.insert(f);
+    InstallKeyHook();  // until the back end is given back at finalize
+  }
   if (auto* f = dynamic_cast<TForm*>(c)) {
     // Before the children exist, so that they are made at their scaled bounds.
     FitFormToDpi(f, hwnd);
@@ -662,7 +746,12 @@ void DestroyWindowFor(TControl* c) {
   HWND h = H(c);
   if (!h) return;
   c->DestroyWnd();
-  DestroyWindow(h);  // WM_NCDESTROY detaches the object
+  {
+    // Activation and focus move to the host's windows: their handlers run
+    // in the host's words (ours come back in our window procedure).
+    platform::HostFpScope hostWords(false);
+    DestroyWindow(h);  // WM_NCDESTROY detaches the object
+  }
   if (c->HandleAllocated()) Detach(h, c);
 }
 
@@ -679,6 +768,7 @@ void SetBounds(TControl* c) {
 
 void SetVisible(TControl* c) {
   bool top = dynamic_cast<TForm*>(c) != nullptr;
+  platform::HostFpScope hostWords(false);  // showing or hiding a form activates host windows
   ShowWindow(H(c), c->Visible() ? (top ? SW_SHOW : SW_SHOWNA) : SW_HIDE);
 }
 
@@ -693,7 +783,10 @@ void SetFont(TControl* c) {
 void Invalidate(TControl* c) { InvalidateRect(H(c), nullptr, !c->IsPainted()); }
 void UpdateNow(TControl* c) { UpdateWindow(H(c)); }
 intptr_t Send(TControl* c, unsigned msg, uintptr_t w, intptr_t l) { return SendMessageW(H(c), msg, w, l); }
-void SetFocus(TWinControl* c) { ::SetFocus(H(c)); }
+void SetFocus(TWinControl* c) {
+  platform::HostFpScope hostWords(false);  // the window losing the focus may be the host's
+  ::SetFocus(H(c));
+}
 intptr_t DefaultProc(TControl* c, unsigned msg, uintptr_t w, intptr_t l) { return Default(H(c), msg, w, l); }
 
 void SetCapture(TControl* c, bool on) {
@@ -708,6 +801,7 @@ TPoint ClientToScreen(const TControl* c, TPoint p) {
 }
 
 void BringToFront(TForm* f) {
+  platform::HostFpScope hostWords(false);  // the host's windows hear of the activation
   ShowWindow(H(f), SW_SHOW);
   SetWindowPos(H(f), f->StayOnTop ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow(H(f));
@@ -720,12 +814,25 @@ void ProcessMessages() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
-      PostQuitMessage(int(msg.wParam));  // leave it for the host's own loop
+      // Kept while a run holds it (the run then ends as a cancel), else left
+      // for the host's own loop. Either way this loop stops: a quit put back
+      // would be taken again at once.
+      if (!Application().KeepQuit_(int(msg.wParam))) PostQuitMessage(int(msg.wParam));
       break;
     }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+}
+
+void PostQuit(int exitCode) { PostQuitMessage(exitCode); }
+
+bool SetWindowEnabled(void* window, bool enabled) {
+  HWND h = static_cast<HWND>(window);
+  if (!h || !IsWindow(h)) return false;
+  // WM_ENABLE and the like run the host's code.
+  platform::HostFpScope hostWords(false);
+  return !EnableWindow(h, enabled ? TRUE : FALSE);  // nonzero: it was disabled
 }
 
 void PostRelease(TForm* f) {

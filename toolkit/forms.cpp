@@ -139,6 +139,27 @@ void TForm::CreateParams(TCreateParams& p) {
 
 void TApplication::ProcessMessages() { backend::ProcessMessages(); }
 
+void* TApplication::DisableOwner() { return backend::SetWindowEnabled(Handle, false) ? Handle : nullptr; }
+
+void TApplication::EnableOwner(void* window) {
+  if (window) backend::SetWindowEnabled(window, true);
+}
+
+void TApplication::ReleaseQuit() {
+  if (quitHolds_ > 0 && --quitHolds_ == 0 && quitPending_) {
+    quitPending_ = false;
+    backend::PostQuit(quitCode_);
+  }
+}
+
+bool TApplication::KeepQuit_(int exitCode) {
+  if (quitHolds_ == 0) return false;
+  // The first quit counts; a host posts one.
+  if (!quitPending_) quitCode_ = exitCode;
+  quitPending_ = true;
+  return true;
+}
+
 int TApplication::MessageBox(const std::wstring& text, const std::wstring& caption, unsigned flags) {
   return backend::MessageBox(Handle, text, caption, flags);
 }

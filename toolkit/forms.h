@@ -87,6 +87,28 @@ class TApplication : public TComponent {
   void* Handle = nullptr;
   void ProcessMessages();
   int MessageBox(const std::wstring& text, const std::wstring& caption, unsigned flags);
+
+  // Disables the owner window, as a modal operation does, so that the host's
+  // own commands wait. Returns the window when this call disabled it (give it
+  // to EnableOwner afterwards); null when there is none or it was disabled already.
+  void* DisableOwner();
+  void EnableOwner(void* window);
+
+  // While a hold is taken (a run is under way), a quit message that
+  // ProcessMessages takes from the queue is kept instead of being posted again
+  // at once: the holder ends what it does, and when the last hold goes the
+  // quit is posted again with its exit code for the host's own loop.
+  void HoldQuit() { ++quitHolds_; }
+  void ReleaseQuit();
+  bool QuitPending() const { return quitPending_; }
+  // The back end took a quit with this exit code from the queue: true when it
+  // is kept; false when it must go back to the queue at once.
+  bool KeepQuit_(int exitCode);
+
+ private:
+  int quitHolds_ = 0;
+  bool quitPending_ = false;
+  int quitCode_ = 0;
 };
 
 // The one application object. It is never destroyed: the library's forms and

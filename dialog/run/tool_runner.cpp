@@ -135,8 +135,15 @@ std::wstring RunFailureText(int code, const std::wstring& exePath) {
 
 int RunProcess(const std::wstring& commandLine, const std::wstring& workingFolder,
                tk::TStrings* logLines, const RunSink& sink) {
+  return RunProcess(std::wstring(), commandLine, workingFolder, logLines, sink);
+}
+
+int RunProcess(const std::wstring& program, const std::wstring& commandLine, const std::wstring& workingFolder,
+               tk::TStrings* logLines, const RunSink& sink) {
   platform::ChildProcess child;
-  if (!child.Start(commandLine, workingFolder)) return kRunNotStarted;
+  const bool started =
+      program.empty() ? child.Start(commandLine, workingFolder) : child.Start(program, commandLine, workingFolder);
+  if (!started) return kRunNotStarted;
   auto cancelled = [&] { return sink.cancelRequested && sink.cancelRequested(); };
   auto idle = [&] {
     if (sink.idle) {
@@ -147,6 +154,7 @@ int RunProcess(const std::wstring& commandLine, const std::wstring& workingFolde
   };
   try {
     char buffer[512];
+    bool toolEnded = false;  // its process has ended: read what is left, then stop
     for (;;) {
       if (cancelled()) {
         child.End();
@@ -154,8 +162,14 @@ int RunProcess(const std::wstring& commandLine, const std::wstring& workingFolde
       }
       // Never a read that could block for long: the tool may print nothing
       // for minutes while the windows must stay alive and a cancel must come through.
-      long n = child.ReadFor(buffer, sizeof buffer - 1, kQuietSliceMs);
+      long n = child.ReadFor(buffer, sizeof buffer - 1, toolEnded ? 0 : kQuietSliceMs);
       if (n == platform::ChildProcess::kNoDataYet) {
+        if (toolEnded) break;  // drained: whoever else holds the pipe, the run is over
+        // Once the tool has ended, everything it wrote is in the pipe already.
+        if (child.Exited()) {
+          toolEnded = true;
+          continue;
+        }
         idle();
         continue;
       }
@@ -173,6 +187,9 @@ int RunProcess(const std::wstring& commandLine, const std::wstring& workingFolde
       if (sink.processMessages) sink.processMessages();
       platform::SleepMs(10);
     }
+    // Nothing more is read: a tool that writes on gets a broken pipe rather
+    // than blocking on a full one.
+    child.CloseReadEnd();
     // The output has ended; the process may still be finishing.
     while (!child.WaitFor(kQuietSliceMs)) {
       if (cancelled()) {
@@ -182,9 +199,12 @@ int RunProcess(const std::wstring& commandLine, const std::wstring& workingFolde
       idle();
     }
   } catch (...) {
-    // The handles are closed by child's destructor; the process is left alone.
+    // Nothing of the tool is left running after a failure.
+    child.End();
     return kRunCommFailure;
   }
+  // What the tool started and left running goes with it.
+  child.End();
   return kRunDone;
 }
 

@@ -74,7 +74,16 @@ std::wstring RunFailureText(int code, const std::wstring& exePath);
 // not banner art, waiting messages are dispatched and the thread sleeps 10 ms.
 // It never blocks in a read: while the tool is silent it calls sink.idle and
 // asks sink.cancelRequested, and a cancel ends the tool's processes at once.
+//
+// Reading ends when the pipe breaks (every writer has closed it), or when the
+// tool's own process has ended and what is already in the pipe has been
+// read: a helper it started that holds the pipe does not hold the run. What
+// the tool leaves running is ended with it, also after a failure.
 int RunProcess(const std::wstring& commandLine, const std::wstring& workingFolder,
+               tk::TStrings* logLines, const RunSink& sink);
+// The same with the program given by its full path; the command line's text
+// is passed unchanged.
+int RunProcess(const std::wstring& program, const std::wstring& commandLine, const std::wstring& workingFolder,
                tk::TStrings* logLines, const RunSink& sink);
 
 }  // namespace tolvane

@@ -169,9 +169,10 @@ INSTANTIATE_TEST_SUITE_P(Host, LetGoDuringARun,
                                            CancelCase{"InitializeAgain", Action::Initialize}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Closing the dialog's window during a run only hides it; the run goes on.
-TEST_F(CancelE2E, CloseBoxDuringARunHidesAndTheRunFinishes) {
-  SetEnvironmentVariableW(L"RCASTRO_FAIL", L"pause:1");
+// Closing the dialog's window during a run stops the run, then hides the
+// dialog: hidden, it would leave nothing to press over the disabled host.
+TEST_F(CancelE2E, CloseBoxDuringARunStopsItAndHides) {
+  SetEnvironmentVariableW(L"RCASTRO_FAIL", L"pause:30");
   HWND d = host_->Dialog();
   host_->ClearCalls();
   PostMessageW(d, WM_CLOSE, 0, 0);  // dispatched by the run's own message pumping
@@ -179,8 +180,9 @@ TEST_F(CancelE2E, CloseBoxDuringARunHidesAndTheRunFinishes) {
   SetEnvironmentVariableW(L"RCASTRO_FAIL", nullptr);
   EXPECT_TRUE(IsWindow(d));
   EXPECT_FALSE(IsWindowVisible(d));
-  EXPECT_EQ(host_->Commands(), (std::vector<int>{16, 1, 0, 0, 0, 8, 2}));
-  EXPECT_NE(host_->Plane(0), image_);
+  EXPECT_EQ(LastLine(host_->LogText()), L"Run cancelled.");
+  EXPECT_EQ(host_->Commands(), (std::vector<int>{16, 1, 0, 0, 0}));
+  EXPECT_EQ(host_->Plane(0), image_);
 }
 
 }  // namespace

@@ -144,13 +144,25 @@ class PluginFolderTest : public ::testing::Test {
     return RunHost(hostDir + L"host.exe", args, cwd, scratch.Root() + L"stdout.txt");
   }
   // A folder holding the stand-in tool and its FreeImage, for the host to start
-  // in: the program search finds the tool there.
+  // in. The tool is never taken from the host's current folder: the folder is
+  // put on PATH as well, where the tool's search finds it.
   std::wstring ToolFolder() {
     const std::wstring toolDir = scratch.Dir(L"tool");
     CopyFrom(BinFolder(), L"rc-astro.exe", toolDir);
     CopyFrom(BinFolder(), kFreeImage, toolDir);
+    DWORD n = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    std::wstring path(n, L'\0');
+    path.resize(GetEnvironmentVariableW(L"PATH", &path[0], n));
+    if (!pathSet_) oldPath_ = path;
+    pathSet_ = true;
+    SetEnvironmentVariableW(L"PATH", (toolDir + L";" + oldPath_).c_str());
     return toolDir;
   }
+  void TearDown() override {
+    if (pathSet_) SetEnvironmentVariableW(L"PATH", oldPath_.c_str());
+  }
+  bool pathSet_ = false;
+  std::wstring oldPath_;
   std::vector<float> Output() {
     host::FitsImage out;
     std::string err;

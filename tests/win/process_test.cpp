@@ -279,8 +279,8 @@ TEST_F(ToolFiles, ToolInheritsOnlyTheWriteEndAndStandardInput) {
   std::wstring probe = std::to_wstring(uintptr_t(ours.h));
   SetEnvironmentVariableW(L"RCASTRO_PROBE", probe.c_str());
   SetEnvironmentVariableW(L"RCASTRO_FAIL", L"handles");
-  // As in a host, which has no console: a console child would then get a
-  // console (and its window) of its own unless it is told not to.
+  // As in a host, which has no console: the child then gets a console of
+  // its own, whose window is hidden.
   FreeConsole();
   platform::ChildProcess child;
   ASSERT_TRUE(child.Start(Command(L"sxt --overlap 0.2 --overwrite"), L""));
@@ -296,7 +296,7 @@ TEST_F(ToolFiles, ToolInheritsOnlyTheWriteEndAndStandardInput) {
   EXPECT_NE(report.find("pipe read ends: 0\r"), std::string::npos);
   EXPECT_NE(report.find("pipe write ends: 1\r"), std::string::npos);
   EXPECT_NE(report.find("stdin: tolvane stdin probe\r"), std::string::npos);
-  EXPECT_NE(report.find("console window: no\r"), std::string::npos);
+  EXPECT_NE(report.find("console window: hidden\r"), std::string::npos);
   std::string probeLine = "probe " + std::string(probe.begin(), probe.end()) + ": absent\r";
   EXPECT_NE(report.find(probeLine), std::string::npos);
 }

@@ -11,12 +11,20 @@ const wchar_t kDialogCaption[] = L"Plugin for RC-Astro BXT, NXT, SXT";
 
 constexpr UINT_PTR kProbeTimer = 1, kOnceTimer = 2;
 
+constexpr UINT kCnBase = 0xBD00;  // Delphi's CN_BASE: a key offered to a control
+
 LRESULT CALLBACK MainProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_TIMER && g_host) {
     if (w == kOnceTimer) g_host->Fire_(w);
     else g_host->Probe_();
     return 0;
   }
+  if (msg == WM_COMMAND && g_host && HIWORD(w) == 1) {  // from an accelerator
+    g_host->HostCommand_();
+    return 0;
+  }
+  if (g_host && msg >= kCnBase + WM_KEYFIRST && msg <= kCnBase + WM_KEYLAST)
+    return g_host->HostKey_(msg - kCnBase, w) ? 1 : 0;
   return DefWindowProcW(h, msg, w, l);
 }
 
@@ -216,6 +224,10 @@ void StandInHost::Fire_(UINT_PTR id) {
   fired = true;
   HWND d = Dialog();
   firedBusy = d ? SendMessageW(d, 1044, 1022, 1022) : -1;
+  firedHostEnabled = IsWindowEnabled(main_) != FALSE;
+  HWND start = FindButton(d, L"Start");
+  if (!start) start = FindButton(d, L"Stop");
+  firedStartCaption = start ? WindowText(start) : L"";
   firedAt = GetTickCount();
   switch (once_) {
     case TimerAction::Finalize: firedAnswer = Finalize(); break;
@@ -227,6 +239,18 @@ void StandInHost::Fire_(UINT_PTR id) {
     case TimerAction::EscapeToLog:
       if (HWND memo = FindChildByClass(d, L"Edit", ES_MULTILINE | ES_READONLY)) PostMessageW(memo, WM_KEYDOWN, VK_ESCAPE, 1);
       break;
+    case TimerAction::ClickStart:
+      if (start) SendMessageW(start, BM_CLICK, 0, 0);
+      break;
+    case TimerAction::CloseBox:
+      if (d) SendMessageW(d, WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
+    case TimerAction::PostQuit: PostQuitMessage(kQuitCode); break;
+    case TimerAction::Observe: break;
+    case TimerAction::FinalizeAndUnload:
+      firedAnswer = Finalize();
+      UnloadWithoutPumping();
+      break;
   }
 }
 
@@ -236,6 +260,56 @@ void StandInHost::Probe_() {
   if (!d) return;
   busyProbes.push_back(SendMessageW(d, 1044, 1022, 1022));
   if (probeStart_) startProbes.push_back(SendMessageW(d, 1044, 1021, 1021));
+}
+
+bool StandInHost::HostKey_(UINT msg, WPARAM key) {
+  // The host's form takes the keys a Delphi form's controls would.
+  const bool taken = (msg == WM_KEYDOWN || msg == WM_CHAR) &&
+                     (key == VK_TAB || key == VK_DELETE || key == VK_RETURN || key == VK_ESCAPE ||
+                      (msg == WM_CHAR && (key == L'\t' || key == L'\r' || key == 27)));
+  if (taken) ++hostKeys;
+  return taken;
+}
+
+bool StandInHost::RunLoop(LoopKind kind, unsigned timeoutMs, const std::function<bool()>& until) {
+  HostWords words(*this, "the host's loop", false);
+  static const ACCEL kAccel[] = {
+      {FVIRTKEY, VK_DELETE, 101},         {FVIRTKEY, VK_RETURN, 102},         {FVIRTKEY, VK_ESCAPE, 103},
+      {FVIRTKEY, VK_TAB, 104},            {FVIRTKEY | FCONTROL, 'C', 105},    {FVIRTKEY | FCONTROL, 'V', 106},
+      {FVIRTKEY | FCONTROL, 'Z', 107},
+  };
+  HACCEL accel = CreateAcceleratorTableW(const_cast<ACCEL*>(kAccel), int(sizeof kAccel / sizeof kAccel[0]));
+  const UINT_PTR wake = SetTimer(nullptr, 0, 20, nullptr);  // GetMessage returns now and then
+  const DWORD start = GetTickCount();
+  bool done = false;
+  MSG m;
+  while (!(done = until()) && GetTickCount() - start < timeoutMs) {
+    if (kind == LoopKind::Mfc) PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);  // the idle check
+    const BOOL got = GetMessageW(&m, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(int(m.wParam));  // for whoever asked
+      break;
+    }
+    if (got < 0) break;
+    if (kind == LoopKind::Mfc && TranslateAcceleratorW(main_, accel, &m)) continue;
+    if (kind == LoopKind::Delphi && m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
+      bool taken = false;
+      for (HWND h = m.hwnd; h; h = GetParent(h)) {
+        wchar_t cls[32] = {};
+        GetClassNameW(h, cls, 32);
+        if (lstrcmpW(cls, L"VelmorixStandIn") == 0) {
+          taken = SendMessageW(h, kCnBase + m.message, m.wParam, m.lParam) != 0;
+          break;
+        }
+      }
+      if (taken) continue;
+    }
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  KillTimer(nullptr, wake);
+  DestroyAcceleratorTable(accel);
+  return done;
 }
 
 HWND StandInHost::Dialog() const { return FindDialogWindow(); }
@@ -321,6 +395,36 @@ BOOL CALLBACK FindChild(HWND h, LPARAM l) {
   return TRUE;
 }
 }  // namespace
+
+std::wstring WindowText(HWND h) {
+  wchar_t text[256] = {};
+  GetWindowTextW(h, text, 256);
+  return text;
+}
+
+namespace {
+struct ButtonSearch {
+  const wchar_t* caption;
+  HWND found;
+};
+BOOL CALLBACK FindButtonProc(HWND h, LPARAM l) {
+  auto* s = reinterpret_cast<ButtonSearch*>(l);
+  wchar_t cls[16];
+  GetClassNameW(h, cls, 16);
+  if (lstrcmpiW(cls, L"Button") == 0 && WindowText(h) == s->caption) {
+    s->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+}  // namespace
+
+HWND FindButton(HWND parent, const wchar_t* caption) {
+  if (!parent) return nullptr;
+  ButtonSearch s{caption, nullptr};
+  EnumChildWindows(parent, FindButtonProc, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
 
 HWND FindDialogWindow() {
   HWND found = nullptr;

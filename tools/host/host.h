@@ -3,6 +3,7 @@
 // The harness of the end-to-end tests and of the demo; never shipped.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,22 @@ class StandInHost {
   std::vector<std::string> fpuChanges;
   void CheckHostCodeWords_(const char* where);
 
+  // The host's own message loop, of the kind real hosts have, run until
+  // until() answers true or timeoutMs has passed; false on the timeout.
+  //   Plain   GetMessage, TranslateMessage, DispatchMessage, nothing else
+  //   Mfc     an idle peek that does not remove, then the main window's
+  //           accelerators (Delete, Enter, Esc, Tab, Ctrl+C, Ctrl+V, Ctrl+Z)
+  //           tried on every message of the thread, as MFC does for modeless windows
+  //   Delphi  every key message first offered as CN_KEYDOWN (0xBD00 + the
+  //           message) to the nearest host window up the GetParent chain,
+  //           which takes Tab, Delete, Enter and Esc
+  enum class LoopKind { Plain, Mfc, Delphi };
+  bool RunLoop(LoopKind kind, unsigned timeoutMs, const std::function<bool()>& until);
+  // What the host's own window took: accelerator commands and offered keys.
+  int hostCommands = 0, hostKeys = 0;
+  void HostCommand_() { ++hostCommands; }
+  bool HostKey_(UINT msg, WPARAM key);
+
   const std::string& PluginName() const { return name_; }
   const std::string& PluginDescription() const { return description_; }
   // While armed, a timer of the host's thread sends the busy request (and, if
@@ -83,8 +100,14 @@ class StandInHost {
   // A timer of the host's thread that fires once after ms, while the plug-in
   // dispatches messages (or the host pumps): it calls pi_finalize, sends the
   // cancel request, calls pi_initialize again, or posts Esc to the dialog's
-  // window or its log.
-  enum class TimerAction { Finalize, Initialize, Cancel, EscapeToDialog, EscapeToLog };
+  // window or its log; clicks the dialog's Start button (which reads "Stop"
+  // in a run), closes the dialog with its close box, posts WM_QUIT with
+  // kQuitCode, or calls pi_finalize and frees the library as a closing host does.
+  enum class TimerAction {
+    Finalize, Initialize, Cancel, EscapeToDialog, EscapeToLog, ClickStart, CloseBox, PostQuit, FinalizeAndUnload,
+    Observe  // only notes what it sees
+  };
+  static constexpr int kQuitCode = 7;
   void ArmOnce(TimerAction action, unsigned ms);
   // The same, as soon as the dialog's log shows text (looked for every 20 ms):
   // the action follows what the run has done, not a guess of how long it takes.
@@ -93,6 +116,9 @@ class StandInHost {
   // What the timer saw when it fired: the busy answer before acting, the
   // cancel request's answer, and when (GetTickCount).
   intptr_t firedBusy = -1, firedAnswer = -1;
+  // The host's main window enabled, and the Start button's caption, when it fired.
+  bool firedHostEnabled = true;
+  std::wstring firedStartCaption;
   DWORD firedAt = 0;
   bool fired = false;
   std::vector<intptr_t> busyProbes, startProbes;
@@ -125,5 +151,8 @@ class StandInHost {
 HWND FindDialogWindow();
 // The log: the dialog's read-only multi-line edit.
 HWND FindChildByClass(HWND parent, const wchar_t* cls, DWORD requiredStyle);
+// The dialog's push button that reads caption.
+HWND FindButton(HWND parent, const wchar_t* caption);
+std::wstring WindowText(HWND h);
 
 }  // namespace host

@@ -4,13 +4,17 @@
 // the run, --preview the image before and after side by side (both PNG).
 //   host.exe [--fits FILE | --synthetic [--size W H]] [--page 0|1|2] [--out FILE.fits] [--log FILE]
 //            [--plugin PATH] [--no-run] [--exit-after-finalize | --unload-after-finalize]
-//            [--shot FILE.png] [--preview FILE.png] [--fpu X87:MXCSR]
+//            [--shot FILE.png] [--preview FILE.png] [--fpu X87:MXCSR] [--unload-during-run]
 // --plugin loads the plug-in by the full path given (relative: to the host's
 // folder), as hosts with a plug-in folder do. The last two finalize the
 // plug-in and then exit at once, or free it at once and go on for a while,
 // without dispatching a message in between, as some hosts do.
 // Exit code: 0 when the run updated the image (or with --no-run), 1 when
 // not, 2 when the plug-in could not be loaded.
+// --unload-during-run calls pi_finalize and frees the library from a timer
+// while the run waits for the tool, as a host that closes may do, then goes
+// on; it prints the log and exits with 0 when the run ended as a cancel and
+// the dialog is gone.
 // --size sets the synthetic image's width and height (default 320 x 240).
 // --fpu runs the host with those floating-point control words (hexadecimal,
 // e.g. 1372:1900 as a Delphi program does) and fails (exit code 3) when a call
@@ -71,7 +75,7 @@ std::string Narrow(const std::wstring& s) {
 int wmain(int argc, wchar_t** argv) {
   std::wstring fitsPath, outPath, logPath, shotPath, previewPath, pluginPath = ExeFolder() + L"tolvane.dll";
   int page = 0, syntheticWidth = 320, syntheticHeight = 240;
-  bool run = true, exitAfterFinalize = false, unloadAfterFinalize = false;
+  bool run = true, exitAfterFinalize = false, unloadAfterFinalize = false, unloadDuringRun = false;
   bool fpuSet = false;
   unsigned long fpuX87 = 0, fpuMxcsr = 0;
   for (int i = 1; i < argc; ++i) {
@@ -94,6 +98,7 @@ int wmain(int argc, wchar_t** argv) {
     } else if (a == L"--no-run") run = false;
     else if (a == L"--exit-after-finalize") exitAfterFinalize = true;
     else if (a == L"--unload-after-finalize") unloadAfterFinalize = true;
+    else if (a == L"--unload-during-run") unloadDuringRun = true;
     else if (a == L"--fpu") {
       std::wstring v = next();
       wchar_t* end = nullptr;
@@ -150,6 +155,23 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (!h.SelectPage(page)) std::fprintf(stderr, "host: cannot select page %d\n", page);
+  if (unloadDuringRun) {
+    h.ArmOnce(host::StandInHost::TimerAction::FinalizeAndUnload, 1500);
+    intptr_t answer = h.SendStart();
+    const std::wstring log = h.LogText();  // the dialog's release is still waiting
+    std::printf("start request answered %ld, library freed during the run: %s\n", long(answer),
+                h.fired && !h.Module() ? "yes" : "no");
+    std::printf("--- dialog log ---\n%ls\n------------------\n", log.c_str());
+    for (int i = 0; i < 20; ++i) {
+      h.Pump();
+      Sleep(10);
+    }
+    const bool gone = host::FindDialogWindow() == nullptr;
+    std::printf("host: dialog %s; went on after unloading\n", gone ? "gone" : "still there");
+    std::fflush(stdout);
+    const bool cancelled = log.find(L"Run cancelled.") != std::wstring::npos;
+    return h.fired && gone && cancelled ? 0 : 1;
+  }
   intptr_t answer = h.SendStart();
   h.Pump();
 

@@ -14,13 +14,20 @@
 //   child:N     starts a second copy of itself in mode idle:N that shares its
 //               output, prints "Helper process C started by P", prints nothing
 //               for N seconds, waits for the copy, then finishes normally
+//   orphan:N    starts a copy in mode idle:N that shares its output, prints
+//               "Helper process C started by P" and finishes normally at once,
+//               leaving the copy running
 //   idle:N      prints nothing, sleeps N seconds and exits with 0
+//   whoami      prints "tool program: " and its own path, "tool folder: " and
+//               its current folder, "tool command line: " and its command
+//               line, then finishes normally, without the banner
 //   handles     reports the handles it inherited and exits with 0: one line
 //               each "pipe read ends: N" (pipe server ends, the side a reader
 //               holds), "pipe write ends: N", "probe V: present" or "probe V:
 //               absent" for every handle value V in RCASTRO_PROBE (decimal,
 //               comma-separated), "stdin: " and the first line read from
-//               standard input or "none", "console window: yes" or "no"
+//               standard input or "none", "console window: " and "visible",
+//               "hidden" or "no"
 //   flood       writes lines until a write fails, then writes "broken pipe
 //               after N bytes, error E" into the file RCASTRO_REPORT names and
 //               exits with 0; a write that never fails blocks for good
@@ -131,7 +138,8 @@ int ReportHandles() {
     line[std::strcspn(line, "\r\n")] = '\0';
   }
   std::printf("stdin: %s\r\n", line);
-  std::printf("console window: %s\r\n", GetConsoleWindow() ? "yes" : "no");
+  HWND console = GetConsoleWindow();
+  std::printf("console window: %s\r\n", !console ? "no" : IsWindowVisible(console) ? "visible" : "hidden");
   std::fflush(stdout);
   return 0;
 }
@@ -178,6 +186,22 @@ int wmain() {
     std::fflush(stdout);
     SleepSeconds(silent);
   }
+  if (int helper = Seconds(fail, "orphan"); helper >= 0) {
+    DWORD id = 0;
+    HANDLE copy = StartIdleCopy(helper, id);
+    if (!copy) return Fail(1, "ERROR: cannot start helper process");
+    std::printf("Helper process %lu started by %lu\r\n", id, GetCurrentProcessId());
+    std::fflush(stdout);
+    CloseHandle(copy);
+  }
+  if (fail == "whoami") {
+    wchar_t self[MAX_PATH] = {}, folder[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    GetCurrentDirectoryW(MAX_PATH, folder);
+    std::printf("tool program: %s\r\ntool folder: %s\r\ntool command line: %s\r\n", Narrow(self).c_str(),
+                Narrow(folder).c_str(), Narrow(GetCommandLineW()).c_str());
+    std::fflush(stdout);
+  }
   if (int helper = Seconds(fail, "child"); helper >= 0) {
     DWORD id = 0;
     HANDLE copy = StartIdleCopy(helper, id);
@@ -189,9 +213,12 @@ int wmain() {
     CloseHandle(copy);
   }
 
-  Say("    ____  ______      ___         __\r\n"
-      "   / __ \\/ ____/     /   |  _____/ /__________\r\n"
-      "  / /_/ / /   ______/ /| | / ___/ __/ ___/ __ \\\r\n");
+  // The banner is dropped whole with whatever shares its read: after the
+  // lines a test reads, it is left out.
+  if (fail != "whoami")
+    Say("    ____  ______      ___         __\r\n"
+        "   / __ \\/ ____/     /   |  _____/ /__________\r\n"
+        "  / /_/ / /   ______/ /| | / ___/ __/ ___/ __ \\\r\n");
   Sleep(25);
   std::string mode = Narrow(req.mode);
   std::printf("Mode %s, reading %s\r\n", mode.c_str(), Narrow(req.inFile).c_str());

@@ -167,6 +167,35 @@ TEST_F(FpEnv, HostCodeCalledFromInsideRunsWithTheHostsWords) {
   EXPECT_EQ(after, (Words{X87(2, 1, 0x32), 0, kDelphiMxcsr | 0x2000}));
 }
 
+// Masked host words (so the arithmetic only raises flags): a system call
+// that merely messages the host's windows keeps the host's control words but
+// not the flags raised meanwhile; host code proper keeps both.
+TEST_F(FpEnv, SystemCallScopeDropsTheFlagsRaisedMeanwhile) {
+  for (bool keepFlags : {false, true}) {
+    SCOPED_TRACE(keepFlags);
+    const uint16_t control = X87(2, 0);
+    Set(control, 0x1F80);
+    {
+      FpEnvGuard guard;
+      HostFpScope host(keepFlags);
+      EXPECT_EQ(Get().control, control);
+      Set(X87(2, 1), 0x1F80 | 0x2000);  // a change of mode is the host's in both cases
+      Troublesome();
+    }
+    const Words after = Get();
+    Set(0x037F, 0x1F80);
+    EXPECT_EQ(after.control, X87(2, 1));
+    EXPECT_EQ(after.mxcsr & ~0x3Fu, 0x1F80u | 0x2000u);
+    if (keepFlags) {
+      EXPECT_NE(after.flags & 0x09, 0);
+      EXPECT_NE(after.mxcsr & 0x09u, 0u);
+    } else {
+      EXPECT_EQ(after.flags, 0);
+      EXPECT_EQ(after.mxcsr & 0x3Fu, 0u);
+    }
+  }
+}
+
 TEST_F(FpEnv, HostScopeWithoutGuardChangesNothing) {
   Set(X87(0, 3), Sse(3));
   const Words before = Get();
