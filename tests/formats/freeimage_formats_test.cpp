@@ -239,7 +239,9 @@ TEST(FreeImageSamples, LinearDngThroughTheRawPlugin) {
     }
 }
 
-// A raw G3 fax page (ImageMagick's G3 writer) as a 1-bit picture.
+// A raw G3 fax page (ImageMagick's G3 writer) as a 1-bit picture. The page
+// ends with the return-to-control code, six EOLs, which the reader decodes as
+// six more white rows, as libtiff's fax2tiff does.
 TEST(FreeImageSamples, RawG3Fax) {
 #ifndef _WIN32
   GTEST_SKIP() << "Debian's libfreeimage has no G3 reader";
@@ -251,11 +253,12 @@ TEST(FreeImageSamples, RawG3Fax) {
   EXPECT_EQ(FreeImage_GetImageType(b.dib), FIT_BITMAP);
   ASSERT_EQ(FreeImage_GetBPP(b.dib), 1u);
   ASSERT_EQ(int(FreeImage_GetWidth(b.dib)), kFaxWidth);
-  ASSERT_EQ(int(FreeImage_GetHeight(b.dib)), kFaxHeight);
+  const int h = kFaxHeight + 6;
+  ASSERT_EQ(int(FreeImage_GetHeight(b.dib)), h);
   const RGBQUAD* palette = FreeImage_GetPalette(b.dib);
-  for (int y : {0, 9, 10, 20, 29, 30, kFaxHeight - 1})
+  for (int y : {0, 9, 10, 20, 29, 30, kFaxHeight - 1, kFaxHeight, h - 1})
     for (int x : {0, 99, 100, 200, 299, 300, kFaxWidth - 1}) {
-      const BYTE* line = FreeImage_GetScanLine(b.dib, kFaxHeight - 1 - y);
+      const BYTE* line = FreeImage_GetScanLine(b.dib, h - 1 - y);
       const int bit = (line[x / 8] >> (7 - x % 8)) & 1;
       EXPECT_EQ(palette[bit].rgbGreen, FaxBlack(x, y) ? 0 : 255) << x << "," << y;
     }
