@@ -5,6 +5,7 @@
 #include "controls/drawing.h"
 #include "controls/painters.h"
 #include "platform/platform.h"
+#include "toolkit/scaling.h"
 #include "toolkit/stdctrls.h"
 
 namespace tolvane {
@@ -26,6 +27,29 @@ TMyCheckControl::Box TMyCheckControl::BoxGeometry() const {
   if (H - 1 < b) b = c = H - 1;
   else c = std::max(mx, least);
   return {(H - b) / 2 + 1, b, c};
+}
+
+void TMyCheckControl::ChangeScale(int m, int d) {
+  // The layout's width scales, not the widening, so going back to 96 DPI
+  // gives back the designed bounds.
+  if (laidOutWidth_ > 0) SetWidth(laidOutWidth_);
+  laidOutWidth_ = 0;
+  tk::TCustomControl::ChangeScale(m, d);
+  if (PixelsPerInch() == tk::kDesignPixelsPerInch || Caption().empty() || !Parent()) return;
+  tk::TBitmap probe(1, 1);
+  probe.Canvas()->Font = Font();
+  // The caption starts after the box (see Paint); a scaled font's glyphs may
+  // reach a little past the measured width.
+  const int need = BoxGeometry().width + 4 + probe.Canvas()->TextWidth(Caption()) + ScaleValue(2);
+  // The parent scales after its children: its width to come. Its last column
+  // is left free, where a group box draws its frame.
+  const tk::TWinControl* p = Parent();
+  const int parentWidth = tk::ScaleBounds(p->Left(), p->Top(), p->Width(), p->Height(), m, d).Width();
+  const int room = parentWidth - 1 - Left();
+  const int w = std::min(need, room);
+  if (w <= Width()) return;
+  laidOutWidth_ = Width();
+  SetWidth(w);
 }
 
 void TMyCheckControl::MouseUp(tk::TMouseButton b, tk::TShiftState s, int x, int y) {

@@ -31,12 +31,18 @@ class TMyCheckControl : public tk::TCustomControl {
   void MouseUp(tk::TMouseButton b, tk::TShiftState s, int x, int y) override;
   void DoEnter() override;
   void DoExit() override;
+  // Scaled, the caption need not scale with the layout: a box it would
+  // overrun widens to the right, as far as its parent has room.
+  void ChangeScale(int m, int d) override;
 
  protected:
   // The background, the caption from captionX and the focus frame
   // (focusLeft .. tw + focusPad), shared by both controls.
   void PaintCaption(bool enabled, int captionX, int focusLeft, int focusPad);
   bool checked_ = false;
+
+ private:
+  int laidOutWidth_ = 0;  // the width before widening to the caption; 0 when not widened
 };
 
 class TMyChkBox : public TMyCheckControl {

@@ -166,9 +166,15 @@ void TFormTolvane::CreateLayout() {
   L.Place(CBLunar, GBOptions, 10, 12, 136, 20, 2);
   Label13 = L.Place(MakeLabel(this, L"Label13", L"Model"), GBOptions, 10, 43, 28, 13);
   L.Place(CBBxtModel, GBOptions, 44, 39, 72, 21, 3);
+  // "Overlap" before the model label: a sibling's window made earlier lies
+  // above, and the model label's box reaches two pixels into this one's.
+  Label2 = L.Place(MakeLabel(this, L"Label2", L"Overlap"), GBOptions, 137, 43, 38, 13);
   LabModel = L.Place(MakeLabel(this, L"LabModel", L"       "), GBOptions, 118, 40, 21, 13);
   LabModel->SetVisible(false);
-  Label2 = L.Place(MakeLabel(this, L"Label2", L"Overlap"), GBOptions, 137, 43, 38, 13);
+  // The model version shows between the list and "Overlap" and keeps its box
+  // at every DPI: a long version is cut at the box, never widened over its
+  // neighbour.
+  LabModel->AutoSize = false;
   L.Place(EdOverlapBxt, GBOptions, 181, 39, 62, 22, 0);
   L.Place(CBCpuBxt, GBOptions, 252, 40, 68, 20, 1);
 

@@ -77,6 +77,14 @@ void TFormTolvane::ButStartClick(TObject*) {
   CallHost(hcGetPlane, image, reinterpret_cast<intptr_t>(&plane3), 3);
   const bool isColour = plane0 != plane2;
 
+  // The result of a larger image could not be read back: refuse it before
+  // anything is written, rather than after the tool's whole run.
+  if (!ResultReaderTakes(width, height)) {
+    MemoLog->Lines()->Clear();
+    MemoLog->Lines()->Add(
+        L"Plugin error: the image is larger than 24000 pixels on a side; the result could not be read.");
+    return;
+  }
   ImageMeasure measure = MeasureImage(plane0, plane2, plane3, width, height, isColour);
   bool isInteger = measure.isInteger;
   const float scale = ChooseScale(measure.maxValue, isInteger);
@@ -99,12 +107,17 @@ void TFormTolvane::ButStartClick(TObject*) {
     return;
   }
   run.filesNamed = true;
+  WriteFailure writeFailure = WriteFailure::None;
   const bool written =
-      scale >= 1.0f ? WriteTiff16(plane0, plane2, plane3, scale, width, height, isColour, TempInputFile)
-                    : WriteTiffFloat(plane0, plane2, plane3, scale, width, height, isColour, TempInputFile);
+      scale >= 1.0f
+          ? WriteTiff16(plane0, plane2, plane3, scale, width, height, isColour, TempInputFile, &writeFailure)
+          : WriteTiffFloat(plane0, plane2, plane3, scale, width, height, isColour, TempInputFile, &writeFailure);
   if (!written) {
     // The tool would read a missing or truncated file; the scope deletes what is there.
-    MemoLog->Lines()->Add(L"Plugin error: cannot write temporary file " + TempInputFile + L".");
+    if (writeFailure == WriteFailure::Memory)
+      MemoLog->Lines()->Add(L"Plugin error: not enough memory to write the temporary file.");
+    else
+      MemoLog->Lines()->Add(L"Plugin error: cannot write temporary file " + TempInputFile + L".");
     return;
   }
 
@@ -125,6 +138,8 @@ void TFormTolvane::ButStartClick(TObject*) {
                                           height, isInteger);
     if (status == ResultStatus::SizeMismatch)
       MemoLog->Lines()->Add(L"Plugin error: the result image has another size; the image was left unchanged.");
+    else if (status == ResultStatus::OutOfMemory)
+      MemoLog->Lines()->Add(L"Plugin error: not enough memory to read the result image.");
     else if (status != ResultStatus::Ok)
       MemoLog->Lines()->Add(L"Plugin error: cannot read result image.");
     CallHost(hcImageUpdated, image, 1, 0);

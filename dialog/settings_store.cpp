@@ -163,17 +163,6 @@ std::vector<std::wstring> SplitFileLines(const std::wstring& s) {
   return out;
 }
 
-bool ReadAll(const std::wstring& path, std::string& bytes) {
-  FILE* f = platform::OpenFile(path, "rb");
-  if (!f) return false;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
 }  // namespace
 
 TAutosaver& Autosaver() {
@@ -184,7 +173,7 @@ TAutosaver& Autosaver() {
 bool TAutosaver::LoadFile(const std::wstring& fileName) {
   if (!platform::FileExists(fileName)) return false;
   std::string bytes;
-  if (!ReadAll(fileName, bytes)) return false;
+  if (!platform::ReadWholeFile(fileName, bytes)) return false;
   std::wstring text;
   TextEncoding enc = TextEncoding::Utf8;
   auto b = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
@@ -221,11 +210,10 @@ bool TAutosaver::SaveFile(const std::wstring& fileName) {
       bytes.push_back(le ? hi : lo);
     }
   }
-  FILE* f = platform::OpenFile(fileName, "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  return ok;
+  // Never rewritten in place: a crash, a full disk or a second host saving at
+  // the same time would leave a cut-off file, and every setting and foreign
+  // line in it would be lost at the next start.
+  return platform::WriteWholeFile(fileName, bytes);
 }
 
 void TAutosaver::RestoreForm(TComponent* form) {
@@ -359,9 +347,10 @@ std::wstring ConfigFolder(const std::wstring& appName) {
 std::wstring ConfigFolderIn(const std::wstring& programFolder, const std::wstring& appName) {
   const wchar_t d = wchar_t(platform::PathDelimiter());
   std::wstring candidate = programFolder + L"Config" + d;
-  // Under Program Files it is usually read-only (and Windows would redirect
-  // the file to a per-user copy): only a folder we can write to will do.
-  if (platform::DirectoryExists(candidate) && platform::CanCreateFilesIn(candidate)) return candidate;
+  // An existing Config folder is the host's own choice: a file placed there by
+  // an administrator or an older version is read from there, whether or not
+  // it can be written.
+  if (platform::DirectoryExists(candidate)) return candidate;
   candidate = SpecialFolder(platform::CSIDL_LOCAL_APPDATA) + appName + d;
   return platform::DirectoryExists(candidate) ? candidate : std::wstring();
 }

@@ -26,7 +26,8 @@ class TAutosaver : public tk::TObject {
 
   // Replaces the entries by the file's lines when it exists and reads.
   bool LoadFile(const std::wstring& fileName);
-  // Writes the entries in the encoding they were read in, with its byte-order mark.
+  // Writes the entries in the encoding they were read in, with its byte-order
+  // mark. The file is replaced whole; on failure the old one stays as it was.
   bool SaveFile(const std::wstring& fileName);
   void RestoreForm(tk::TComponent* form);
   void RestoreControl(tk::TComponent* form, const std::wstring& componentName, const std::wstring& value);
@@ -54,8 +55,8 @@ std::wstring UpperAscii(std::wstring s);
 // Path with the delimiter appended when not empty and not already ending in one.
 std::wstring WithTrailingBackslash(const std::wstring& path);
 std::wstring SpecialFolder(int csidl);
-// "Config" beside the host's executable when files can be made in it, else the
-// per-user folder of appName; empty when neither will do.
+// "Config" beside the host's executable when that folder exists, else the
+// per-user folder of appName when it exists; empty when neither does.
 std::wstring ConfigFolder(const std::wstring& appName);
 // The same for a program in programFolder (ending in a delimiter).
 std::wstring ConfigFolderIn(const std::wstring& programFolder, const std::wstring& appName);

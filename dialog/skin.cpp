@@ -167,16 +167,21 @@ void PaintGroupBox(tk::TCanvas& c, int width, int height, const std::wstring& ca
   c.FrameRect({0, h / 2 - 1, width, height});
   if (caption.empty()) return;
   const unsigned flags = tk::DT_SINGLELINE | (rightToLeft ? tk::DT_RTLREADING : 0u);
-  tk::TRect r{8, 0, 8, h};
+  // The caption's cell starts its internal leading above the box, where these
+  // captions have no ink: the glyphs then end that much higher, clear of a
+  // child placed just under the caption (the options' first check box).
+  const int leading = font.Height < 0 ? std::max(0, h + font.Height) : 0;
+  tk::TRect r{8, -leading, 8, h - leading};
   c.DrawText(caption, r, flags | tk::DT_CALCRECT);
   if (rightToLeft) {
     const int w = r.Width();
     r.Left = width - w - 8;
     r.Right = r.Left + w;
   }
-  // The opaque background cuts the frame line behind the caption.
+  // The opaque background cuts the frame line behind the caption. Not cut at
+  // the measured width: a glyph may reach a pixel or two past it.
   c.Brush.Color = color;
-  c.DrawText(caption, r, flags);
+  c.DrawText(caption, r, flags | tk::DT_NOCLIP);
 }
 
 void TGroupBox::Paint() {

@@ -90,6 +90,7 @@ void PaintTabs(TPageControl& pc, HDC dc) {
   }
   const int selected = int(SendMessageW(h, TCM_GETCURSEL, 0, 0));
   tk::TBitmap buffer(w, ht);
+  tk::TPaintingScope painting(&pc);
   PaintPageControl(*buffer.Canvas(), w, ht, tabs, selected, captions, pc.Tag, pc.Font());
   BitBlt(dc, 0, 0, w, ht, static_cast<HDC>(buffer.Handle()), 0, 0, SRCCOPY);
 }

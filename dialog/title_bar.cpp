@@ -1,6 +1,6 @@
 #include "dialog/title_bar.h"
 
-#include <memory>
+#include <vector>
 
 #include "controls/drawing.h"
 #include "platform/dynlib.h"
@@ -13,12 +13,62 @@ constexpr uint32_t kCaptionColor = 35;         // DWMWA_CAPTION_COLOR
 constexpr uint32_t kDarkModeOld = 19;          // immersive dark mode before build 18985
 constexpr uint32_t kDarkMode = 20;
 
-std::unique_ptr<TWindowsDarkBorder>& Instance() {
-  static std::unique_ptr<TWindowsDarkBorder> instance;  // stays for the life of the process
-  return instance;
-}
-bool g_lastDark = false;
+// The one instance stays for the life of the process and is never destroyed:
+// a destructor at unload would free dwmapi.dll under the loader lock.
+TWindowsDarkBorder* g_instance = nullptr;
 DwmBinding* g_testBinding = nullptr;
+
+// The last state applied to each form's window. A form not listed, or listed
+// for a window it no longer has, is light: every new window starts light. Only
+// dark forms are listed, and a form leaves the list when it is freed.
+class BorderStates : public tk::TComponent {
+ public:
+  BorderStates() : tk::TComponent(nullptr) {}
+  bool Dark(tk::TForm* form) const {
+    for (const Entry& e : dark_)
+      if (e.form == form) return e.window == form->Handle();
+    return false;
+  }
+  void Set(tk::TForm* form, bool dark) {
+    Forget(form);
+    if (!dark) return;
+    dark_.push_back({form, form->Handle()});
+    form->FreeNotification(this);
+  }
+  void Clear() {
+    while (!dark_.empty()) Forget(dark_.back().form);
+  }
+
+ protected:
+  void Notification(tk::TComponent* c, TOperation op) override {
+    if (op != TOperation::opRemove) return;
+    for (auto it = dark_.begin(); it != dark_.end(); ++it)
+      if (it->form == c) {
+        dark_.erase(it);
+        return;
+      }
+  }
+
+ private:
+  struct Entry {
+    tk::TForm* form;
+    void* window;
+  };
+  void Forget(tk::TForm* form) {
+    for (auto it = dark_.begin(); it != dark_.end(); ++it)
+      if (it->form == form) {
+        dark_.erase(it);
+        form->RemoveFreeNotification(this);
+        return;
+      }
+  }
+  std::vector<Entry> dark_;
+};
+
+BorderStates& States() {
+  static BorderStates* states = new BorderStates();  // never destroyed, as the instance
+  return *states;
+}
 }  // namespace
 
 DwmBinding SystemDwmBinding() {
@@ -65,11 +115,10 @@ void TWindowsDarkBorder::Apply(tk::TForm* form, bool dark) {
 }
 
 void ApplyDarkBorder(tk::TForm* form, bool dark, bool force) {
-  if (dark == g_lastDark && !(force && dark)) return;
-  auto& inst = Instance();
-  if (!inst) inst = std::make_unique<TWindowsDarkBorder>(g_testBinding ? *g_testBinding : SystemDwmBinding());
-  inst->Apply(form, dark);
-  g_lastDark = dark;
+  if (dark == States().Dark(form) && !(force && dark)) return;
+  if (!g_instance) g_instance = new TWindowsDarkBorder(g_testBinding ? *g_testBinding : SystemDwmBinding());
+  g_instance->Apply(form, dark);
+  States().Set(form, dark);
 }
 
 bool TitleBarIsDark() { return ((tk::ColorToRGB(tk::clBtnFace) >> 8) & 0xFF) < 0xD8; }
@@ -78,8 +127,10 @@ void ResetDarkBorderForTests(DwmBinding binding) {
   static DwmBinding held;
   held = std::move(binding);
   g_testBinding = &held;
-  Instance().reset();
-  g_lastDark = false;
+  delete g_instance;
+  g_instance = nullptr;
+  States().Clear();
 }
+
 
 }  // namespace tolvane

@@ -36,12 +36,14 @@ class TWindowsDarkBorder : public tk::TObject {
   DwmBinding os_;
 };
 
-// Acts only when dark differs from the last state applied (or force and dark).
+// Acts only when dark differs from the last state applied to the form's
+// window (or force and dark). A new window starts light, so a light window
+// makes no call and a dialog made again on a dark theme turns dark.
 void ApplyDarkBorder(tk::TForm* form, bool dark, bool force);
 // The title bar's dark test: green byte of the button face below 0xD8.
 bool TitleBarIsDark();
 
-// Tests: replace the process-wide instance's binding and forget the last state.
+// Tests: replace the process-wide instance's binding and forget every state.
 void ResetDarkBorderForTests(DwmBinding binding);
 
 }  // namespace tolvane

@@ -34,6 +34,7 @@ bool Resolve();
   X(FreeImage_GetFileTypeU, 8, FREE_IMAGE_FORMAT, (const wchar_t* f, int size), (f, size), FIF_UNKNOWN)    \
   X(FreeImage_GetFIFFromFilenameU, 4, FREE_IMAGE_FORMAT, (const wchar_t* f), (f), FIF_UNKNOWN)             \
   X(FreeImage_FIFSupportsReading, 4, BOOL, (FREE_IMAGE_FORMAT fif), (fif), FALSE)                          \
+  X(FreeImage_FIFSupportsNoPixels, 4, BOOL, (FREE_IMAGE_FORMAT fif), (fif), FALSE)                         \
   X(FreeImage_LoadU, 12, FIBITMAP*, (FREE_IMAGE_FORMAT fif, const wchar_t* f, int flags), (fif, f, flags), \
     nullptr)                                                                                               \
   X(FreeImage_GetWidth, 4, unsigned, (FIBITMAP * dib), (dib), 0u)                                          \
@@ -46,6 +47,7 @@ bool Resolve();
   ret DLL_CALLCONV Stub_##name params;
 TOLVANE_FI_FUNCTIONS(TOLVANE_FI_STUB)
 void DLL_CALLCONV Stub_FreeImage_Unload(FIBITMAP* dib);
+void DLL_CALLCONV Stub_FreeImage_SetOutputMessage(FreeImage_OutputMessageFunction f);
 
 }  // namespace
 }  // namespace tolvane
@@ -57,6 +59,8 @@ extern "C" {
 TOLVANE_FI_FUNCTIONS(TOLVANE_FI_ENTRY)
 void(DLL_CALLCONV* tolvane_imp_FreeImage_Unload)(FIBITMAP*) asm(TOLVANE_FI_IMPORT(FreeImage_Unload, 4)) =
     tolvane::Stub_FreeImage_Unload;
+void(DLL_CALLCONV* tolvane_imp_FreeImage_SetOutputMessage)(FreeImage_OutputMessageFunction) asm(
+    TOLVANE_FI_IMPORT(FreeImage_SetOutputMessage, 4)) = tolvane::Stub_FreeImage_SetOutputMessage;
 }
 
 namespace tolvane {
@@ -99,7 +103,8 @@ bool Resolve() {
   // All or nothing: a DLL that lacks one function is not used.
   for (const char* name : {
 #define TOLVANE_FI_NAME(name, bytes, ret, params, args, fail) TOLVANE_FI_EXPORT(name, bytes),
-           TOLVANE_FI_FUNCTIONS(TOLVANE_FI_NAME) TOLVANE_FI_EXPORT(FreeImage_Unload, 4)})
+           TOLVANE_FI_FUNCTIONS(TOLVANE_FI_NAME) TOLVANE_FI_EXPORT(FreeImage_Unload, 4),
+           TOLVANE_FI_EXPORT(FreeImage_SetOutputMessage, 4)})
     if (!GetProcAddress(m, name)) {
       FreeLibrary(m);
       return false;
@@ -108,6 +113,7 @@ bool Resolve() {
   Bind(m, TOLVANE_FI_EXPORT(name, bytes), tolvane_imp_##name);
   TOLVANE_FI_FUNCTIONS(TOLVANE_FI_BIND)
   Bind(m, TOLVANE_FI_EXPORT(FreeImage_Unload, 4), tolvane_imp_FreeImage_Unload);
+  Bind(m, TOLVANE_FI_EXPORT(FreeImage_SetOutputMessage, 4), tolvane_imp_FreeImage_SetOutputMessage);
   g_freeImage = m;
   return true;
 }
@@ -117,6 +123,9 @@ bool Resolve() {
 TOLVANE_FI_FUNCTIONS(TOLVANE_FI_STUB_BODY)
 void DLL_CALLCONV Stub_FreeImage_Unload(FIBITMAP* dib) {
   if (Resolve()) tolvane_imp_FreeImage_Unload(dib);
+}
+void DLL_CALLCONV Stub_FreeImage_SetOutputMessage(FreeImage_OutputMessageFunction f) {
+  if (Resolve()) tolvane_imp_FreeImage_SetOutputMessage(f);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Reads the external tool's result image with FreeImage and pours it back into
-// the host planes with the inverse of the run's scale (conversions in
-// result_convert.h).
+// Reads the external tool's result image and pours it back into the host
+// planes with the inverse of the run's scale (conversions in
+// result_convert.h): a TIFF with libtiff a strip at a time where it can
+// (tiff_strip_reader.h), every other result with FreeImage.
 //
 // Accepted sample types: FIT_UINT16, FIT_INT16, FIT_FLOAT (into plane0) and
 // FIT_RGB16, FIT_RGBA16, FIT_RGBF (red -> plane2, green -> plane0, blue ->
@@ -22,6 +23,7 @@ enum class ResultStatus {
   TooLarge,         // a side of the picture exceeds kMaxResultSide
   UnsupportedType,  // not one of the six accepted sample types
   SizeMismatch,     // the picture's width or height differs from the host image's
+  OutOfMemory,      // memory ran out while reading it
 };
 
 constexpr unsigned kMaxResultSide = 24000;  // 24000 itself is accepted
@@ -36,5 +38,14 @@ FIBITMAP* LoadResultDib(const std::wstring& fileName, int flags);
 ResultStatus ReadResultImage(const std::wstring& fileName, float* plane0, float* plane2,
                              float* plane3, float inverseScale, int width, int height,
                              bool isInteger);
+
+// Whether a message of FreeImage's output callback tells of a failed allocation.
+bool FreeImageSaysOutOfMemory(const char* message);
+
+// The same through FreeImage alone, the path of every result that is not a
+// TIFF read in strips (tiff_strip_reader.h). For tests and the benchmark.
+ResultStatus ReadResultImageWithFreeImage(const std::wstring& fileName, float* plane0, float* plane2,
+                                          float* plane3, float inverseScale, int width, int height,
+                                          bool isInteger);
 
 }  // namespace tolvane

@@ -1,6 +1,7 @@
 #include "imaging/tiff_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -99,6 +100,21 @@ bool Finish(FILE* file, bool ok) {
   if (ok) ok = std::fflush(file) == 0;
   std::fclose(file);
   return ok;
+}
+
+// The writers' one way out: why they failed, when they did.
+bool Report(bool ok, bool outOfMemory, WriteFailure* failure) {
+  if (failure) *failure = ok ? WriteFailure::None : outOfMemory ? WriteFailure::Memory : WriteFailure::File;
+  return ok;
+}
+
+// Opens the file; a failure with errno ENOMEM is a lack of memory (the
+// stream's own buffer).
+FILE* OpenForWriting(const std::wstring& fileName, bool* outOfMemory) {
+  errno = 0;
+  FILE* file = platform::OpenFile(fileName, "wb");
+  if (!file && errno == ENOMEM) *outOfMemory = true;
+  return file;
 }
 
 // Rows are converted into blocks of rows and written a block a call: a block
@@ -206,7 +222,7 @@ bool WriteBlocksOnTwoThreads(FILE* file, const Blocks& blocks, uint8_t* slots, c
 // what a row's conversion reads, for the choice of one or two threads.
 template <typename ConvertRow>
 bool WriteRowsTopFirst(FILE* file, int height, size_t rowBytes, size_t readBytesPerRow,
-                       const ConvertRow& convertRow) {
+                       const ConvertRow& convertRow, bool* outOfMemory) {
   if (height <= 0 || rowBytes == 0) return true;
   const Blocks blocks(height, rowBytes);
   bool twoThreads = blocks.count > 1 && (rowBytes + readBytesPerRow) * size_t(height) >= ParallelMinimumBytes();
@@ -218,9 +234,25 @@ bool WriteRowsTopFirst(FILE* file, int height, size_t rowBytes, size_t readBytes
     twoThreads = false;
     slots.reset(new (std::nothrow) uint8_t[slotBytes]);
   }
-  if (!slots) return false;
+  if (!slots) {
+    *outOfMemory = true;
+    return false;
+  }
   return twoThreads ? WriteBlocksOnTwoThreads(file, blocks, slots.get(), convertRow)
                     : WriteBlocksHere(file, blocks, slots.get(), convertRow);
+}
+
+// WriteRowsTopFirst without exceptions: the helper's start may need memory
+// too, and the file must still be closed.
+template <typename ConvertRow>
+bool WriteRows(FILE* file, int height, size_t rowBytes, size_t readBytesPerRow, const ConvertRow& convertRow,
+               bool* outOfMemory) {
+  try {
+    return WriteRowsTopFirst(file, height, rowBytes, readBytesPerRow, convertRow, outOfMemory);
+  } catch (const std::bad_alloc&) {
+    *outOfMemory = true;
+    return false;
+  }
 }
 
 }  // namespace
@@ -242,13 +274,15 @@ bool WriteIfdEntry(FILE* file, uint16_t tag, uint16_t type, uint32_t count, uint
 }
 
 bool WriteTiff16(const float* plane0, const float* plane2, const float* plane3, float scale,
-                 int width, int height, bool isColour, const std::wstring& fileName) {
-  if (!TiffCanDescribe(width, height, isColour, 2)) return false;
+                 int width, int height, bool isColour, const std::wstring& fileName,
+                 WriteFailure* failure) {
+  if (!TiffCanDescribe(width, height, isColour, 2)) return Report(false, false, failure);
   const uint32_t spp = isColour ? 3 : 1;
   // The file is little-endian, as the machines this runs on.
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "16-bit samples are stored as the host holds them");
-  FILE* file = platform::OpenFile(fileName, "wb");
-  if (!file) return false;
+  bool outOfMemory = false;
+  FILE* file = OpenForWriting(fileName, &outOfMemory);
+  if (!file) return Report(false, outOfMemory, failure);
 
   const uint32_t w = uint32_t(width), h = uint32_t(height);
   constexpr uint16_t kShort = 3, kLong = 4;
@@ -270,20 +304,22 @@ bool WriteTiff16(const float* plane0, const float* plane2, const float* plane3, 
 
   const samples::Kernels& k = samples::Active();
   const size_t n = size_t(width);
-  ok = ok && WriteRowsTopFirst(file, height, n * spp * 2, n * spp * 4, [&](int y, uint8_t* dest) {
+  ok = ok && WriteRows(file, height, n * spp * 2, n * spp * 4, [&](int y, uint8_t* dest) {
          const size_t base = size_t(y) * n;
          uint16_t* q = reinterpret_cast<uint16_t*>(dest);
          if (isColour) k.toRow16Rgb(plane2 + base, plane0 + base, plane3 + base, n, scale, q);
          else k.toRow16(plane0 + base, n, scale, q);
-       });
-  return Finish(file, ok);
+       }, &outOfMemory);
+  return Report(Finish(file, ok), outOfMemory, failure);
 }
 
 bool WriteTiffFloat(const float* plane0, const float* plane2, const float* plane3, float scale,
-                    int width, int height, bool isColour, const std::wstring& fileName) {
-  if (!TiffCanDescribe(width, height, isColour, 4)) return false;
-  FILE* file = platform::OpenFile(fileName, "wb");
-  if (!file) return false;
+                    int width, int height, bool isColour, const std::wstring& fileName,
+                    WriteFailure* failure) {
+  if (!TiffCanDescribe(width, height, isColour, 4)) return Report(false, false, failure);
+  bool outOfMemory = false;
+  FILE* file = OpenForWriting(fileName, &outOfMemory);
+  if (!file) return Report(false, outOfMemory, failure);
 
   const uint32_t spp = isColour ? 3 : 1;
   uint8_t header[sizeof kFloatColourTemplate];
@@ -298,13 +334,13 @@ bool WriteTiffFloat(const float* plane0, const float* plane2, const float* plane
   // Floats are stored as the host holds them: IEEE single, little-endian.
   const samples::Kernels& k = samples::Active();
   const size_t n = size_t(width);
-  ok = ok && WriteRowsTopFirst(file, height, n * spp * 4, n * spp * 4, [&](int y, uint8_t* dest) {
+  ok = ok && WriteRows(file, height, n * spp * 4, n * spp * 4, [&](int y, uint8_t* dest) {
          const size_t base = size_t(y) * n;
          float* q = reinterpret_cast<float*>(dest);
          if (isColour) k.toRowFloatRgb(plane2 + base, plane0 + base, plane3 + base, n, scale, q);
          else k.toRowFloat(plane0 + base, n, scale, q);
-       });
-  return Finish(file, ok);
+       }, &outOfMemory);
+  return Report(Finish(file, ok), outOfMemory, failure);
 }
 
 }  // namespace tolvane

@@ -13,7 +13,8 @@
 //
 // Failure rule for every writer: the first failing file operation abandons the
 // writing, the file is still closed (a close failure is ignored) and the result
-// is false; a partly written file is left in place. Sizes the headers cannot
+// is false; a partly written file is left in place. Running out of memory is
+// such a failure too: nothing is thrown. Sizes the headers cannot
 // describe (see TiffCanDescribe) are refused before anything is created.
 #pragma once
 #include <cstdint>
@@ -29,11 +30,17 @@ namespace tolvane {
 // answer holds whichever writer the data choose.
 bool TiffCanDescribe(int width, int height, bool isColour, int bytesPerSample = 4);
 
+// Why a writer returned false: a file operation failed, or memory ran out
+// (for its buffers; a crowded 32-bit host may have none to give).
+enum class WriteFailure { None, File, Memory };
+
 bool WriteTiff16(const float* plane0, const float* plane2, const float* plane3, float scale,
-                 int width, int height, bool isColour, const std::wstring& fileName);
+                 int width, int height, bool isColour, const std::wstring& fileName,
+                 WriteFailure* failure = nullptr);
 
 bool WriteTiffFloat(const float* plane0, const float* plane2, const float* plane3, float scale,
-                    int width, int height, bool isColour, const std::wstring& fileName);
+                    int width, int height, bool isColour, const std::wstring& fileName,
+                    WriteFailure* failure = nullptr);
 
 // "II", 42, first directory at offset 8, then the 16-bit entry count.
 bool WriteTiffHeader(FILE* file, uint16_t entryCount);

@@ -8,11 +8,13 @@ std::wstring& Slot() {
 }
 }  // namespace
 
-std::wstring ClipboardText() { return Slot(); }
+std::wstring ClipboardText(void*) { return Slot(); }
 
-bool SetClipboardText(const std::wstring& text) {
+bool SetClipboardText(const std::wstring& text, void*) {
   Slot() = text;
   return true;
 }
+
+void SetClipboardBusyHookForTests(std::function<void()>) {}
 
 }  // namespace platform

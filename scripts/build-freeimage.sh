@@ -4,7 +4,9 @@
 #   x86_64-w64-mingw32 -> bin/FreeImage64.dll (plain export names)
 #   i686-w64-mingw32   -> bin/FreeImage.dll   (MSVC __stdcall names, _FreeImage_LoadU@12)
 # Output: ${TOLVANE_CACHE:-/var/cache/tolvane}/freeimage/<triple>/{include,lib,bin}
-# with include/FreeImage.h, lib/libFreeImage.a (import library) and the DLL.
+# with include/FreeImage.h, lib/libFreeImage.a (import library) and the DLL,
+# and the static libtiff (lib/libtiff.a, include/tiff*.h) that tolvane.dll
+# links to read TIFF results in strips.
 # Every plug-in of the official DLL reads: the outside libraries (libjpeg-turbo,
 # libpng, OpenEXR with Imath, OpenJPEG, LibRaw, libwebp, jxrlib, libtiff) are
 # built here as static libraries, each by a function of its own, and linked into
@@ -30,7 +32,8 @@ triples=("$@")
 dll_name() { if [ "$1" = x86_64-w64-mingw32 ]; then echo FreeImage64.dll; else echo FreeImage.dll; fi; }
 complete() {
   local out=$cache/$1
-  [ -f "$out/include/FreeImage.h" ] && [ -f "$out/lib/libFreeImage.a" ] && [ -f "$out/bin/$(dll_name "$1")" ]
+  [ -f "$out/include/FreeImage.h" ] && [ -f "$out/lib/libFreeImage.a" ] && [ -f "$out/bin/$(dll_name "$1")" ] &&
+    [ -f "$out/lib/libtiff.a" ] && [ -f "$out/include/tiffio.h" ]
 }
 
 # Several checkouts may build at once: one builder at a time, the others wait
@@ -202,6 +205,8 @@ build_target() {
   out=$cache/$t
   rm -rf "$work" && mkdir -p "$work/obj"
   echo "== $t: libtiff"
+  # chunky-strip-read: a large strip read a row at a time (tolvane.dll's
+  # strip reader) holds a little of it in memory, not the whole strip.
   cmake -S "$tiff_src" -B "$work/tiff" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER="$t-gcc" -DCMAKE_CXX_COMPILER="$t-g++" -DCMAKE_RC_COMPILER="$t-windres" \
     -DCMAKE_FIND_ROOT_PATH="/usr/$t" -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER \
@@ -210,7 +215,7 @@ build_target() {
     -DZLIB_LIBRARY="/usr/$t/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$t/include" \
     -Dzlib=ON -Dpixarlog=ON -Djpeg=OFF -Dold-jpeg=OFF -Djbig=OFF -Dlerc=OFF -Dlzma=OFF \
     -Dzstd=OFF -Dwebp=OFF -Dlibdeflate=OFF -Dcxx=OFF -Dtiff-tools=OFF -Dtiff-tests=OFF \
-    -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dtiff-opengl=OFF >"$work/tiff-configure.log"
+    -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dtiff-opengl=OFF -Dchunky-strip-read=ON >"$work/tiff-configure.log"
   cmake --build "$work/tiff" -j"$jobs" >"$work/tiff-build.log"
   cmake --install "$work/tiff" >/dev/null
 
@@ -284,6 +289,8 @@ build_target() {
   rm -rf "$out" && mkdir -p "$out/include" "$out/lib" "$out/bin"
   cp "$fs/FreeImage.h" "$out/include/"
   cp "$work/libFreeImage.a" "$out/lib/"
+  cp "$work"/tiff-install/include/tiff*.h "$out/include/"
+  cp "$work/tiff-install/lib/libtiff.a" "$out/lib/"
   cp "$work/$dll" "$out/bin/"
   echo "== $t: $out/bin/$dll"
 }

@@ -124,7 +124,7 @@ FreeImage (FreeImage64.dll, FreeImage.dll), used under the FreeImage Public
   Built from Debian's source package $(package_of "$fi_src") by the project's
   scripts/build-freeimage.sh.
 Inside the FreeImage DLLs, each built from the Debian source package named:
-libtiff ($(package_of "$tiff_src")): libtiff.txt.
+libtiff ($(package_of "$tiff_src")), also inside tolvane.dll: libtiff.txt.
 libjpeg-turbo ($(package_of "$jpeg_src")): libjpeg-turbo.txt; the Independent
   JPEG Group's licence it refers to: libjpeg-turbo-IJG.txt. This software is
   based in part on the work of the Independent JPEG Group.
@@ -138,7 +138,7 @@ LibRaw ($(package_of "$raw_src")): LibRaw.txt says it is offered under either
 libwebp ($(package_of "$webp_src")): libwebp.txt, with its patent grant
   libwebp-PATENTS.txt.
 jxrlib ($(package_of "$jxr_src")), the JPEG XR codec: jxrlib.txt.
-zlib (Debian's libz-mingw-w64): zlib.txt.
+zlib (Debian's libz-mingw-w64), also inside tolvane.dll: zlib.txt.
 The MinGW-w64 runtime and its thread library (winpthreads), inside every DLL:
   mingw-w64-runtime.txt. The GCC runtime (libgcc, libstdc++) inside every DLL
   is covered by the GCC Runtime Library Exception and needs no notice.

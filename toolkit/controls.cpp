@@ -385,6 +385,7 @@ void TCustomControl::PaintNow() {
   c->Font = Font();
   c->Brush = TBrush{Color(), TBrushStyle::bsSolid};
   c->Pen = TPen{};
+  TPaintingScope painting(this);
   Paint();
 }
 
@@ -407,6 +408,7 @@ void TGraphicControl::PaintNow() {
   c->Font = Font();
   c->Brush = TBrush{Color(), TBrushStyle::bsSolid};
   c->Pen = TPen{};
+  TPaintingScope painting(this);
   Paint();
 }
 

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/platform.h"
+#include "toolkit/messages.h"
 
 namespace tk {
 
@@ -153,7 +155,31 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& src, const TRect& s) {
     }
 }
 
+namespace {
+std::function<void(const TTextDrawing&)>& TextDrawingObserver() {
+  static std::function<void(const TTextDrawing&)> observer;
+  return observer;
+}
+const void* g_painting = nullptr;  // painting happens on the user-interface thread only
+}  // namespace
+
+void SetTextDrawingObserver(std::function<void(const TTextDrawing&)> observer) {
+  TextDrawingObserver() = std::move(observer);
+}
+
+TPaintingScope::TPaintingScope(const void* control) : outer_(g_painting) { g_painting = control; }
+TPaintingScope::~TPaintingScope() { g_painting = outer_; }
+
 void TCanvas::TextOut(int x, int y, const std::wstring& text) {
+  if (auto& observe = TextDrawingObserver()) {
+    TTextDrawing d;
+    d.painting = g_painting;
+    d.text = text;
+    d.font = Font;
+    d.textOut = true;
+    d.rect = {x, y, x, y};
+    observe(d);
+  }
   gfx::TextOut(*this, x, y, text);
   penX_ = x + TextWidth(text);
   penY_ = y;
@@ -161,6 +187,16 @@ void TCanvas::TextOut(int x, int y, const std::wstring& text) {
 int TCanvas::TextWidth(const std::wstring& text) const { return gfx::TextExtent(*this, text).X; }
 int TCanvas::TextHeight(const std::wstring& text) const { return gfx::TextExtent(*this, text).Y; }
 int TCanvas::DrawText(const std::wstring& text, TRect& r, unsigned flags) {
+  auto& observe = TextDrawingObserver();
+  if (observe && !(flags & DT_CALCRECT)) {
+    TTextDrawing d;
+    d.painting = g_painting;
+    d.text = text;
+    d.font = Font;
+    d.rect = r;
+    d.flags = flags;
+    observe(d);
+  }
   return gfx::DrawText(*this, text, r, flags);
 }
 

@@ -4,6 +4,7 @@
 // Windows, a deterministic stand-in natively).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,34 @@ inline uint32_t ToNative(TColor c) {
 inline TColor FromNative(uint32_t p) {
   return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
 }
+
+// A text a canvas was asked to draw, as seen by a text-drawing observer. The
+// painters draw on canvases laid over their control from its top-left corner,
+// so the coordinates are the painting control's client pixels.
+struct TTextDrawing {
+  const void* painting = nullptr;  // the control being painted (TPaintingScope), or nullptr
+  std::wstring text;
+  TFont font;
+  bool textOut = false;  // TextOut: rect's Left and Top are the origin
+  TRect rect;            // DrawText: the formatting rectangle
+  unsigned flags = 0;    // DrawText's flags; 0 for TextOut
+};
+
+// Test seam: called for every TextOut and every DrawText that draws (not for
+// measuring ones), on the painting thread. An empty function removes it.
+void SetTextDrawingObserver(std::function<void(const TTextDrawing&)> observer);
+
+// Names the control whose painting runs while the object lives; scopes nest.
+class TPaintingScope {
+ public:
+  explicit TPaintingScope(const void* control);
+  ~TPaintingScope();
+  TPaintingScope(const TPaintingScope&) = delete;
+  TPaintingScope& operator=(const TPaintingScope&) = delete;
+
+ private:
+  const void* outer_;
+};
 
 // Back-end services for graphics (graphics_win32.cpp / graphics_posix.cpp).
 namespace gfx {

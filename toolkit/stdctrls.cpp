@@ -34,14 +34,24 @@ void TLabel::ChangeScale(int m, int d) {
   // gives back the designed bounds.
   if (laidOutWidth_ > 0) SetWidth(laidOutWidth_);
   laidOutWidth_ = 0;
+  if (laidOutHeight_ > 0) SetHeight(laidOutHeight_);
+  laidOutHeight_ = 0;
   TGraphicControl::ChangeScale(m, d);
   if (!AutoSize || PixelsPerInch() == kDesignPixelsPerInch) return;
   TBitmap probe(1, 1);
   probe.Canvas()->Font = Font();
-  int w = probe.Canvas()->TextWidth(Caption());
-  if (w <= Width()) return;
-  laidOutWidth_ = Width();
-  SetWidth(w);
+  // A scaled font's glyphs may reach a little past the measured width.
+  int w = probe.Canvas()->TextWidth(Caption()) + ScaleValue(2);
+  int h = probe.Canvas()->TextHeight(Caption());
+  if (w > Width()) {
+    laidOutWidth_ = Width();
+    SetWidth(w);
+  }
+  // The font's cell may outgrow the scaled height: descenders keep their rows.
+  if (h > Height()) {
+    laidOutHeight_ = Height();
+    SetHeight(h);
+  }
 }
 
 void TLabel::Paint() {

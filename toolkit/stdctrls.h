@@ -15,9 +15,10 @@ class TLabel : public TGraphicControl {
   explicit TLabel(TComponent* owner);
   TAlignment Alignment = TAlignment::taLeftJustify;
   bool Transparent = false;
-  // The layout gives each label the width of its text at 96 DPI. On another
+  // The layout gives each label the size of its text at 96 DPI. On another
   // screen the text need not scale exactly with the layout, so a scaled label
-  // widens to its text rather than cut it (to the right, left edge kept).
+  // grows to its text rather than cut it (to the right and down, its top-left
+  // corner kept).
   bool AutoSize = true;
   void ChangeScale(int m, int d) override;
 
@@ -25,7 +26,8 @@ class TLabel : public TGraphicControl {
   void Paint() override;
 
  private:
-  int laidOutWidth_ = 0;  // the width before widening to the text; 0 when not widened
+  int laidOutWidth_ = 0;   // the width before widening to the text; 0 when not widened
+  int laidOutHeight_ = 0;  // the height before growing to the text; 0 when not grown
 };
 
 // Fixed size at every DPI.

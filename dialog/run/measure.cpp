@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "imaging/helper_thread.h"
+#include "imaging/result_reader.h"
 #include "imaging/sample_kernels.h"
 
 namespace tolvane {
@@ -61,6 +62,10 @@ ImageMeasure MeasureImage(const float* plane0, const float* plane2, const float*
     if (p.maxValue > m.maxValue) m.maxValue = p.maxValue;
   }
   return m;
+}
+
+bool ResultReaderTakes(int width, int height) {
+  return int64_t(width) <= int64_t(kMaxResultSide) && int64_t(height) <= int64_t(kMaxResultSide);
 }
 
 float ChooseScale(float maxValue, bool& isInteger) {

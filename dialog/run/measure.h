@@ -16,6 +16,10 @@ struct ImageMeasure {
 ImageMeasure MeasureImage(const float* plane0, const float* plane2, const float* plane3,
                           int width, int height, bool isColour);
 
+// False for an image with a side over the result reader's limit (24000
+// pixels): the reader would refuse the tool's result after its whole run.
+bool ResultReaderTakes(int width, int height);
+
 // Scale factor from the maximum; clears isInteger for small maxima.
 float ChooseScale(float maxValue, bool& isInteger);
 

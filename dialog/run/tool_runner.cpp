@@ -66,7 +66,9 @@ void HandleTextChunk(std::wstring text, int pageIndex, int bxtModelIndex, ChunkA
       v = Trim(v);
       if (v == L"5") v = L"5.0";
       a.setModelLabel = true;
-      a.modelCaption = L"( " + v + L" )";
+      // The version alone: the label's box beside the model list holds about
+      // four characters, not a bracketed caption.
+      a.modelCaption = v;
       a.modelLabelVisible = bxtModelIndex == 0;
     }
   }

@@ -2,7 +2,8 @@
 // run's measuring scan, each against a plain baseline timed in the same run
 // (the two alternate, round by round), for a colour and a monochrome image;
 // where the time goes (conversion alone, a memcpy of the same bytes as the
-// floor); and the memory each writer adds at its peak.
+// floor); and the memory each writer and the reader add at their peak. The
+// reader reads our TIFF files in strips; its FreeImage path is timed too.
 //
 // Usage: bench_imaging [folder] [rounds] [width height] [all] [cpu]
 //   folder  scratch files (default: the temporary folder)
@@ -231,6 +232,27 @@ void RunKind(const Image& im, bool colour, const std::wstring& dir, int rounds) 
       if (dib) FreeImage_Unload(dib);
     });
     Line("ReadResultImage " + name, r, "FreeImage_Load");
+    // The FreeImage path alone (every result but a TIFF), as the reader was
+    // before TIFF results were read in strips.
+    Pair rf = TimePair(rounds, [&] {
+      ResultStatus s = ReadResultImageWithFreeImage(file, q0.data(), colour ? q2.data() : q0.data(), q3.data(),
+                                                    1.0f / scale, im.w, im.h, !isFloat);
+      if (s != ResultStatus::Ok) std::printf("read failed: %d\n", int(s));
+    }, [&] {
+      FIBITMAP* dib = LoadPlain(file);
+      if (dib) FreeImage_Unload(dib);
+    });
+    Line("  through FreeImage " + name, rf, "FreeImage_Load");
+    {
+      g_heapPeak = g_heapNow;
+      const size_t heap0 = g_heapNow;
+      long resident = ResidentPeakAddedKb([&] {
+        ReadResultImage(file, q0.data(), colour ? q2.data() : q0.data(), q3.data(), 1.0f / scale, im.w, im.h,
+                        !isFloat);
+      });
+      std::printf("  peak memory added by the reader: heap +%zu KiB, resident %s%ld KiB\n", (g_heapPeak - heap0) / 1024,
+                  resident < 0 ? "(n/a) " : "+", resident < 0 ? 0 : resident);
+    }
     if (FIBITMAP* dib = LoadPlain(file)) {
       const uint8_t* bits = FreeImage_GetBits(dib);
       const float inv = 1.0f / scale;

@@ -10,69 +10,22 @@
 #include <vector>
 
 #include "host.h"
+#include "prefix_dpi.h"
 #include "scratch_settings.h"
 #include "../win/screenshot.h"
 
 namespace {
 
 const wchar_t kChildVariable[] = L"TOLVANE_DPI_CHILD";
-const wchar_t kDesktopKey[] = L"Control Panel\\Desktop";
-
-// Sets HKCU\Control Panel\Desktop LogPixels for the life of the object.
-class PrefixLogPixels {
- public:
-  explicit PrefixLogPixels(DWORD dpi) {
-    HKEY k;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &k, nullptr))
-      return;
-    DWORD size = sizeof old_, type = 0;
-    had_ = RegQueryValueExW(k, L"LogPixels", nullptr, &type, reinterpret_cast<BYTE*>(&old_), &size) == ERROR_SUCCESS &&
-           type == REG_DWORD;
-    set_ = RegSetValueExW(k, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi) == ERROR_SUCCESS;
-    RegCloseKey(k);
-  }
-  ~PrefixLogPixels() {
-    HKEY k;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_WRITE, &k)) return;
-    if (had_) RegSetValueExW(k, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof old_);
-    else RegDeleteValueW(k, L"LogPixels");
-    RegCloseKey(k);
-  }
-  bool Set() const { return set_; }
-
- private:
-  DWORD old_ = 0;
-  bool had_ = false, set_ = false;
-};
-
-// Runs this program with a filter and the child's variable; its exit code.
-DWORD RunChild(int dpi, const std::wstring& filter) {
-  wchar_t self[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring cmd = L"\"" + std::wstring(self) + L"\" --gtest_filter=" + filter;
-  SetEnvironmentVariableW(kChildVariable, std::to_wstring(dpi).c_str());
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  BOOL ok = CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-  SetEnvironmentVariableW(kChildVariable, nullptr);
-  if (!ok) return 0xFFFFFFFF;
-  DWORD code = 0xFFFFFFFE;
-  if (WaitForSingleObject(pi.hProcess, 300000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-  else TerminateProcess(pi.hProcess, 1);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return code;
-}
 
 class HighDpi : public ::testing::TestWithParam<int> {};
 
 TEST_P(HighDpi, DialogIsLaidOutForTheScreen) {
   DWORD code;
   {
-    PrefixLogPixels dpi{DWORD(GetParam())};
+    e2e::PrefixLogPixels dpi{DWORD(GetParam())};
     ASSERT_TRUE(dpi.Set());
-    code = RunChild(GetParam(), L"HighDpiChild.*");
+    code = e2e::RunChildAtDpi(kChildVariable, GetParam(), L"HighDpiChild.*");
   }
   EXPECT_EQ(code, 0u) << "the child at " << GetParam() << " DPI failed (its output is above)";
   HDC dc = GetDC(nullptr);

@@ -207,15 +207,19 @@ TEST_F(RunTest, ToolNotFound) {
   EXPECT_EQ(host_->Plane(0), in);
 }
 
-TEST_F(RunTest, ImageTooLargeForTheHeaderIsRefusedBeforeTheTool) {
-  // The sizes alone decide: no sample is read or written.
-  std::vector<float> in(70000, 1.0f);
-  host_->SetMono(70000, 1, in);
-  Run(0);
-  EXPECT_EQ(host_->Commands(), (std::vector<int>{16, 1, 0, 0, 0}));
-  EXPECT_TRUE(LogHas(L"Plugin error: the image is too large for the temporary TIFF file."));
-  EXPECT_FALSE(LogHas(L"Opening"));
-  EXPECT_EQ(host_->Plane(0), in);
+// The result of a side over 24000 could not be read back: the sizes alone
+// refuse it before anything is written, also one the TIFF header could not hold.
+TEST_F(RunTest, ImageOver24000IsRefusedBeforeTheTool) {
+  for (int width : {24001, 70000}) {
+    SCOPED_TRACE(width);
+    std::vector<float> in(size_t(width) * 2, 1.0f);
+    host_->SetMono(width, 2, in);
+    Run(0);
+    EXPECT_EQ(host_->Commands(), (std::vector<int>{16, 1, 0, 0, 0}));
+    EXPECT_TRUE(LogHas(L"Plugin error: the image is larger than 24000 pixels on a side; the result could not be read."));
+    EXPECT_FALSE(LogHas(L"Opening"));
+    EXPECT_EQ(host_->Plane(0), in);
+  }
 }
 
 }  // namespace

@@ -52,10 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (a.setModelLabel) {
       FUZZ_CHECK(page == 0 && model == 0 && a.logged);
-      // "( " + the version, at most four characters and trimmed (so maybe none), + " )"
-      FUZZ_CHECK(a.modelCaption.size() >= 4 && a.modelCaption.size() <= 8);
-      FUZZ_CHECK(a.modelCaption.compare(0, 2, L"( ") == 0);
-      FUZZ_CHECK(a.modelCaption.compare(a.modelCaption.size() - 2, 2, L" )") == 0);
+      // The version alone, at most four characters and trimmed (so maybe none).
+      FUZZ_CHECK(a.modelCaption.size() <= 4);
+      FUZZ_CHECK(a.modelCaption.empty() || (a.modelCaption.front() > L' ' && a.modelCaption.back() > L' '));
     }
   }
   return 0;

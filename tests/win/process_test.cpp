@@ -102,7 +102,7 @@ TEST_F(ToolFiles, StandInRunsThroughTheProgramSearch) {
   // the first step.
   EXPECT_TRUE(std::is_sorted(r.progress.begin(), r.progress.end()));
   EXPECT_GT(r.progress.back(), 0);
-  EXPECT_EQ(r.labels, (std::vector<std::wstring>{L"( 5.0 )"}));
+  EXPECT_EQ(r.labels, (std::vector<std::wstring>{L"5.0"}));
 
   // bxt halves every sample.
   FIBITMAP* b = FreeImage_LoadU(FIF_TIFF, out.c_str(), 0);

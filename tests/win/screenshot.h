@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/host/png.h"
@@ -23,12 +24,8 @@ struct Shot {
   }
 };
 
-inline Shot CaptureClient(HWND h) {
-  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-  GdiFlush();
-  Sleep(50);  // let the X server catch up with the last paint
+// The screen's pixels under the window's client area, as they are now.
+inline Shot ReadClientFromScreen(HWND h) {
   RECT rc;
   GetClientRect(h, &rc);
   POINT org{0, 0};
@@ -57,6 +54,34 @@ inline Shot CaptureClient(HWND h) {
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
   return s;
+}
+
+inline Shot CaptureClient(HWND h) {
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  GdiFlush();
+  Sleep(50);  // let the X server catch up with the last paint
+  return ReadClientFromScreen(h);
+}
+
+// The window once it is painted through: the whole window repainted now, the
+// GDI batch flushed and the queue emptied (Wine hands the windows' pixels to
+// the X server when the thread finds nothing waiting), then the screen read
+// until two reads agree. No waiting on the clock.
+inline Shot CaptureClientSettled(HWND h) {
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  GdiFlush();
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  Shot last = ReadClientFromScreen(h);
+  for (int reads = 0; reads < 100; ++reads) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    Shot now = ReadClientFromScreen(h);
+    if (now.pixels == last.pixels) break;
+    last = std::move(now);
+  }
+  return last;
 }
 
 inline std::string ArtifactPath(const std::string& name) {

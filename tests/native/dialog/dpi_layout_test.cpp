@@ -102,15 +102,46 @@ TEST_F(DpiLayoutTest, At144EveryControlScalesByItsEdges) {
 TEST_F(DpiLayoutTest, ScaledLabelsWidenToTheirTextStaticTextsDoNot) {
   form->ScaleForPixelsPerInch(144);
   EXPECT_EQ(form->Label13->Left(), 15);   // "Model", 10, 43, 28 x 13 at 96 DPI
-  EXPECT_EQ(form->Label13->Width(), 42);  // 5 x 8 = 40 fits
-  EXPECT_EQ(form->Label2->Width(), 57);   // "Overlap": 206 .. 263 scaled, 7 x 8 = 56 fits
-  EXPECT_EQ(form->LabLumH->Width(), 14 * 8);  // "High frequency": 110 scaled, widened
+  // Widened to the text and 2 design pixels (3 here) for the glyphs' reach.
+  EXPECT_EQ(form->Label13->Width(), 43);  // 5 x 8 = 40, 42 scaled
+  EXPECT_EQ(form->Label2->Width(), 59);   // "Overlap": 206 .. 263 scaled, 7 x 8 = 56
+  EXPECT_EQ(form->LabLumH->Width(), 14 * 8 + 3);  // "High frequency": 110 scaled
+  EXPECT_EQ(form->Label13->Height(), 19);  // the scaled 13: the font's cell of 18 fits
   EXPECT_EQ(form->LabLumH->Left(), 255);
   EXPECT_EQ(form->StaticText1->Width(), 85);  // "Sharpen", 9 .. 66: 14 .. 99, fixed (text is 56)
   EXPECT_EQ(form->StaticText3->Width(), 85);  // "Diameter" likewise: 64 fits either way
   form->StaticText3->SetCaption(L"A much longer caption");
   form->ScaleForPixelsPerInch(192);
   EXPECT_EQ(form->StaticText3->Width(), 114);  // scaled, never widened
+}
+
+// A scaled label whose font's cell is higher than its box grows down to it,
+// and is back to its designed height at 96 DPI.
+TEST_F(DpiLayoutTest, ScaledLabelsGrowDownToTheirFontsCell) {
+  tk::TFont big = form->Label4->Font();
+  big.Height = -20;  // a cell of 22 at 96 DPI, in a box of 13
+  form->Label4->SetFont(big);
+  form->ScaleForPixelsPerInch(144);
+  EXPECT_EQ(form->Label4->Top(), 14);     // 9 x 1.5, halves away from zero
+  EXPECT_EQ(form->Label4->Height(), 32);  // font -30: a cell of 32
+  form->ScaleForPixelsPerInch(96);
+  EXPECT_EQ(form->Label4->Height(), 13);
+}
+
+// A check box whose caption outgrows it widens to the right, only as far as
+// its group box has room (its last column keeps the frame), and is back to
+// its designed width at 96 DPI.
+TEST_F(DpiLayoutTest, ScaledCheckBoxesWidenWithinTheirParent) {
+  form->CBCpuBxt->SetCaption(L"CPU only, and a much longer caption");
+  form->ScaleForPixelsPerInch(144);
+  EXPECT_EQ(form->CBCpuBxt->Left(), 378);  // 252 x 1.5
+  EXPECT_EQ(form->GBOptions->Width(), 500);
+  EXPECT_EQ(form->CBCpuBxt->Width(), 500 - 1 - 378);
+  form->CBCpuBxt->SetCaption(L"CPU");
+  form->ScaleForPixelsPerInch(192);
+  EXPECT_EQ(form->CBCpuBxt->Width(), 136);  // 68 x 2: the short caption fits
+  form->ScaleForPixelsPerInch(96);
+  EXPECT_EQ(form->CBCpuBxt->Width(), 68);
 }
 
 TEST_F(DpiLayoutTest, At192AndBackTo96GivesTheDesignedLayout) {

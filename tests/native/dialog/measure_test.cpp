@@ -9,40 +9,41 @@
 
 using namespace tolvane;
 
+// The worked examples of the scale rule, with the factors written out (hex
+// where the decimal form would not be exact): the scale and the reader's
+// inverse factor, 1 / scale in double precision rounded to single.
 struct ScaleCase {
   float maxValue;
   bool integerIn;
   float scale;
+  float inverse;
   bool integerOut;
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << "maximum " << c.maxValue; }
 
 class ChooseScaleTest : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(ChooseScaleTest, FollowsTheRules) {
   const ScaleCase& c = GetParam();
   bool isInteger = c.integerIn;
-  EXPECT_FLOAT_EQ(ChooseScale(c.maxValue, isInteger), c.scale);
+  const float scale = ChooseScale(c.maxValue, isInteger);
+  EXPECT_EQ(scale, c.scale);
+  EXPECT_EQ(InverseScale(scale), c.inverse);
   EXPECT_EQ(isInteger, c.integerOut);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChooseScaleTest,
-    ::testing::Values(ScaleCase{4095, true, 16, true},            // 16.0037: fraction below 0.2 is cut
-                      ScaleCase{300, true, 218.45f, true},        // fraction 0.45 stays
-                      ScaleCase{65535, true, 1, true},            // 16-bit writer, unchanged
-                      ScaleCase{100000, true, 0.00001f, true},    // floating-point writer
-                      ScaleCase{4, true, 16383.75f, false},       // small whole numbers are not trusted
-                      ScaleCase{0, true, float(65535.0 / double(0.001f)), false},
-                      ScaleCase{30000, false, 2, false}));        // 2.1845 → 2
-
-TEST(ChooseScale, AllNonPositiveSamplesUseTheFloorMaximum) {
-  bool isInteger = true;
-  float s = ChooseScale(0.0f, isInteger);
-  EXPECT_FALSE(isInteger);
-  EXPECT_GT(s, 6.5e7f);
-  EXPECT_EQ(s, std::trunc(s));  // a whole number, left as it is
-  EXPECT_FLOAT_EQ(InverseScale(s), float(1.0 / double(s)));
-}
+    ::testing::Values(
+        ScaleCase{4095, true, 16, 0.0625f, true},                        // 16.0037: fraction below 0.2 is cut
+        ScaleCase{300, true, 218.45f, 0x1.2c012cp-8f, true},             // fraction 0.45 stays; 1/218.45 = 0.0045777066
+        ScaleCase{65535, true, 1, 1, true},                              // 16-bit writer, unchanged
+        ScaleCase{100000, true, 0x1.4f8b58p-17f, 100000, true},          // 0.00001: floating-point writer, back by 100000
+        ScaleCase{4, true, 16383.75f, 0x1.0001p-14f, false},             // small whole numbers are not trusted
+        ScaleCase{0, true, 65534996.0f, 0x1.0625e4p-26f, false},         // 65535 / 0.001f, a whole number already
+        ScaleCase{-3, true, 65534996.0f, 0x1.0625e4p-26f, false},        // all samples negative: the same floor
+        ScaleCase{30000, false, 2, 0.5f, false}));                       // 2.1845 -> 2
 
 TEST(MeasureImage, IntegerTestLooksAtEvery256thSampleOfPlaneZero) {
   std::vector<float> p(600, 7.0f);
@@ -125,4 +126,15 @@ TEST(MeasureImage, LargeImagesGiveTheSameMeasureOnTwoThreads) {
       EXPECT_EQ(m.isInteger, c.expectedInteger) << c.what << (minimum ? ", one thread" : ", two threads");
     }
   }
+}
+
+// The result reader takes sides up to 24000; a larger image is refused before the run.
+TEST(ResultReaderTakes, SidesUpTo24000) {
+  struct Case {
+    int width, height;
+    bool takes;
+  } cases[] = {{24000, 24000, true}, {24001, 2, false}, {2, 24001, false}, {1, 1, true},
+               {0, 0, true}, {65536, 1, false}, {2147483647, 1, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ResultReaderTakes(c.width, c.height), c.takes) << c.width << " x " << c.height;
 }

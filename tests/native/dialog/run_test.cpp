@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,9 @@
 #include "platform/platform.h"
 #include "toolkit/backend.h"
 #include "toolkit/backend_test.h"
+
+// After the project headers: it declares Windows-like types of its own.
+#include <FreeImage.h>
 
 using namespace tolvane;
 using namespace tk;
@@ -229,6 +234,97 @@ TEST_F(RunDriverTest, UnwritableInputStopsBeforeTheTool) {
     ExpectIdle();
   }
   ExpectNormalRun();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;  // it reserves terabytes of address space
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Large blocks get mappings of their own and give them back when freed (no
+// threshold that grows with use), and there is one arena: a helper thread's
+// arena reserves 64 MiB up front, where the allocator falls back once a new
+// mapping is refused. Neither freed memory of earlier tests nor such a
+// reserve may serve the blocks an address-space limit is meant to refuse.
+const bool kOwnMappingsForLargeBlocks = mallopt(M_MMAP_THRESHOLD, 64 * 1024) &&
+                                        mallopt(M_TRIM_THRESHOLD, 128 * 1024) && mallopt(M_ARENA_MAX, 1);
+
+// Limits this process's address space to what it has mapped now plus `more`,
+// as a crowded 32-bit host's is.
+bool LimitAddressSpace(size_t more) {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  size_t kib = 0;
+  while (status >> key)
+    if (key == "VmSize:" && status >> kib) break;
+  const rlimit r{rlim_t(kib) * 1024 + more, rlim_t(kib) * 1024 + more};
+  return kib > 0 && setrlimit(RLIMIT_AS, &r) == 0;
+}
+
+// Runs in a child whose address space is nearly full: the log's last line,
+// the planes and the temporary folder tell the outcome, as the exit code.
+class LowMemoryRunTest : public RunDriverTest {
+ protected:
+  void SetUp() override {
+    if (kAddressSanitizer) GTEST_SKIP() << "address-space limits and the sanitizer do not mix";
+    RunDriverTest::SetUp();
+    GTEST_FLAG_SET(death_test_style, "fast");
+    // A mono image of 3000 x 2000 whole numbers (24 MB of planes, a 12 MB file).
+    host.width = 3000;
+    host.height = 2000;
+    host.plane.assign(size_t(host.width) * host.height, 0.0f);
+    for (size_t i = 0; i < host.plane.size(); ++i) host.plane[i] = float((i * 97) % 4096);
+    original = host.plane;
+  }
+  // The prepared result at the host's size, every sample 1000 (62 once read back).
+  void PrepareResult(const char* name, FREE_IMAGE_FORMAT format) {
+    FIBITMAP* dib = FreeImage_AllocateT(FIT_UINT16, host.width, host.height);
+    ASSERT_NE(dib, nullptr);
+    for (int y = 0; y < host.height; ++y) {
+      auto* row = reinterpret_cast<uint16_t*>(FreeImage_GetScanLine(dib, y));
+      std::fill(row, row + host.width, uint16_t(1000));
+    }
+    ASSERT_TRUE(FreeImage_Save(format, dib, (root / name).c_str(), format == FIF_TIFF ? TIFF_NONE : 0));
+    FreeImage_Unload(dib);
+    setenv("RUN_TEST_RESULT", (root / name).c_str(), 1);
+  }
+  // Exit code 0 when the run ended with `line` (empty: no error in the log),
+  // the tool ran or not, the planes changed or not, and no temporary file was
+  // left; otherwise a bit for each of these that failed.
+  void ExpectRunInChild(size_t more, const std::wstring& line, bool toolRuns, bool planesChange) {
+    EXPECT_EXIT(
+        {
+          if (!LimitAddressSpace(more)) std::_Exit(10);
+          Start();
+          int code = 0;
+          const std::wstring log = form->MemoLog->Lines()->Text();
+          if (line.empty() ? log.find(L"Plugin error") != std::wstring::npos : LastLine() != line) code |= 1;
+          if (ToolStarted() != toolRuns) code |= 2;
+          if ((host.plane == original) == planesChange) code |= 4;
+          if (planesChange && !std::all_of(host.plane.begin(), host.plane.end(), [](float v) { return v == 62.0f; }))
+            code |= 4;
+          if (TempEntries() != 0) code |= 8;
+          if (form->RunInProgress() || !form->ButStart->Enabled()) code |= 16;
+          std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << Narrow(line);
+  }
+};
+
+// The result's reader needs a second copy of the image only for results that
+// are not TIFF: with 8 MiB to spare the TIFF is read, the same picture as a
+// PGM is not, and the log says memory ran out, not that the result is bad.
+TEST_F(LowMemoryRunTest, ReadingSaysMemoryRanOut) {
+  PrepareResult("result.tif", FIF_TIFF);
+  ExpectRunInChild(8u << 20, L"", true, true);
+  PrepareResult("result.pgm", FIF_PGM);
+  ExpectRunInChild(8u << 20, L"Plugin error: not enough memory to read the result image.", true, false);
+}
+
+TEST_F(LowMemoryRunTest, WritingSaysMemoryRanOut) {
+  ExpectRunInChild(256u << 10, L"Plugin error: not enough memory to write the temporary file.", false, false);
 }
 
 // Whatever name the run picks (it depends on the clock), something already

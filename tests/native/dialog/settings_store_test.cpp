@@ -4,9 +4,14 @@
 #include <fstream>
 #include <sstream>
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "dialog/settings_store.h"
+#include "platform/file.h"
 #include "platform/platform.h"
 #include "toolkit/stdctrls.h"
 
@@ -244,6 +249,133 @@ TEST_F(Form, MissingFileKeepsEntriesAndFailsToLoad) {
   EXPECT_FALSE(store.LoadFile(WPath()));
   EXPECT_EQ(store.Entries().Count(), 1);
   EXPECT_FALSE(store.SaveFile(platform::FromUtf8("/nonexistent-folder/x/Tolvane.ini")));
+}
+
+// ---- replacing the file whole ------------------------------------------------------
+
+// Names in the file's folder that begin with the file's own name, other than
+// the file itself: what a save left behind.
+std::vector<std::string> LeftBeside(const std::string& path) {
+  const std::string folder = path.substr(0, path.rfind('/') + 1), name = path.substr(folder.size());
+  std::vector<std::string> out;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != name && n.compare(0, name.size(), name) == 0) out.push_back(n);
+    }
+    closedir(d);
+  }
+  return out;
+}
+
+// A file with foreign lines in UTF-16 and a store that would write more.
+struct CutShort : Form {
+  void SetUp() override {
+    Form::SetUp();
+    std::string bytes = "\xFF\xFE";
+    bytes += Utf16Bytes(u"[Tolvane]\r\nStern=\u661F\r\n", true);
+    bytes += Utf16Bytes(std::u16string(u"\U0001F600 kept") + u"\r\n", true);
+    WriteBytes(path, bytes);
+    old = bytes;
+    ASSERT_TRUE(store.LoadFile(WPath()));
+    store.StoreForm(&form);
+    for (int i = 0; i < 200; ++i) store.Entries().Add(L"line " + std::to_wstring(i) + L" of a longer file");
+  }
+  std::string old;
+};
+
+// A write that stops part-way (a full disk, a crash) must leave the old file
+// as it was: in place, it would be empty or cut off, and every setting and
+// foreign line in it lost at the next start.
+TEST_F(CutShort, AWriteCutShortLeavesTheOldFile) {
+  struct Case {
+    const char* how;
+    int64_t bytes;  // where the write stops
+    bool fileSizeLimit;  // by RLIMIT_FSIZE, else through the seam
+  } cases[] = {
+      {"seam, nothing written", 0, false}, {"seam, within the byte-order mark", 1, false},
+      {"seam, part-way", 100, false},      {"seam, one byte short", -1, false},
+      {"file size limit, nothing", 0, true}, {"file size limit, part-way", 4000, true},
+  };
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead of ending the process
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    TAutosaver probe = store;  // how long the whole file would be
+    const std::string whole = path + ".whole";
+    ASSERT_TRUE(probe.SaveFile(platform::FromUtf8(whole)));
+    const int64_t size = int64_t(ReadBytes(whole).size());
+    std::remove(whole.c_str());
+    ASSERT_GT(size, 4000);
+    const int64_t cut = c.bytes < 0 ? size - 1 : c.bytes;
+    bool ok;
+    if (c.fileSizeLimit) {
+      rlimit small = saved;
+      small.rlim_cur = rlim_t(cut);
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+      ok = store.SaveFile(WPath());
+      setrlimit(RLIMIT_FSIZE, &saved);
+    } else {
+      platform::SetWriteLimitForTests(cut);
+      ok = store.SaveFile(WPath());
+      platform::SetWriteLimitForTests(-1);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(ReadBytes(path) == old) << "the old file was changed";
+    EXPECT_EQ(LeftBeside(path), std::vector<std::string>{});
+  }
+  // With room again the same store writes the whole file, foreign lines intact.
+  ASSERT_TRUE(store.SaveFile(WPath()));
+  const std::string back = ReadBytes(path);
+  ASSERT_GT(back.size(), old.size());
+  EXPECT_TRUE(back.compare(0, old.size(), old) == 0);
+  EXPECT_EQ(LeftBeside(path), std::vector<std::string>{});
+}
+
+// Two hosts closing at the same moment: each save replaces the file whole, so
+// a reader at any moment, and the file at the end, holds one whole save.
+TEST_F(Form, TwoProcessesSavingAtOnceLeaveOneWholeFile) {
+  std::string whole[2];
+  TAutosaver stores[2];
+  for (int k = 0; k < 2; ++k) {
+    // Large enough that one write is many system calls.
+    for (int i = 0; i < 3000; ++i)
+      stores[k].Entries().Add(std::wstring(k ? L"second" : L"first") + L" process, line " + std::to_wstring(i));
+    const std::string ref = path + ".ref" + std::to_string(k);
+    ASSERT_TRUE(stores[k].SaveFile(platform::FromUtf8(ref)));
+    whole[k] = ReadBytes(ref);
+    std::remove(ref.c_str());
+  }
+  ASSERT_NE(whole[0], whole[1]);
+  WriteBytes(path, whole[0]);
+  constexpr int kSaves = 300;
+  pid_t children[2];
+  for (int k = 0; k < 2; ++k) {
+    children[k] = fork();
+    ASSERT_GE(children[k], 0);
+    if (children[k] == 0) {
+      int failed = 0;
+      for (int i = 0; i < kSaves; ++i) failed += !stores[k].SaveFile(WPath());
+      _exit(failed == 0 ? 0 : 1);
+    }
+  }
+  int reads = 0, broken = 0, status[2] = {0, 0};
+  bool ended[2] = {false, false};
+  while (!ended[0] || !ended[1]) {
+    const std::string now = ReadBytes(path);
+    ++reads;
+    broken += now != whole[0] && now != whole[1];
+    for (int k = 0; k < 2; ++k)
+      if (!ended[k]) ended[k] = waitpid(children[k], &status[k], WNOHANG) == children[k];
+  }
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_TRUE(WIFEXITED(status[k]) && WEXITSTATUS(status[k]) == 0) << "a save of process " << k << " failed";
+  }
+  EXPECT_EQ(broken, 0) << "of " << reads << " reads";
+  const std::string last = ReadBytes(path);
+  EXPECT_TRUE(last == whole[0] || last == whole[1]);
+  EXPECT_EQ(LeftBeside(path), std::vector<std::string>{});
 }
 
 TEST(Folders, TrailingDelimiter) {

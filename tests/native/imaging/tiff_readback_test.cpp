@@ -36,7 +36,7 @@ class TiffReadBack : public ::testing::TestWithParam<ReadBackCase> {
     const ReadBackCase& c = GetParam();
     auto write = c.isFloat ? WriteTiffFloat : WriteTiff16;
     ASSERT_TRUE(write(p0.data(), c.colour ? p2.data() : p0.data(), p3.data(), 1.0f, kW, kH, c.colour,
-                      dir.WPath("w.tif")));
+                      dir.WPath("w.tif"), nullptr));
   }
   // The sample a correct reader finds at plane index i, channel c (0 red, 1 green, 2 blue).
   float Expected(int i, int channel) const {

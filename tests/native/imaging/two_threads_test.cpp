@@ -63,7 +63,7 @@ TEST_P(TwoThreadWriters, FileIsTheSameBytesAsOnOneThread) {
     MinimumBytes m(minimum);
     const float scale = c.isFloat ? 1.0f / 4095.0f : 16.0f;
     auto writer = c.isFloat ? WriteTiffFloat : WriteTiff16;
-    EXPECT_TRUE(writer(p0.data(), p2.data(), p3.data(), scale, c.w, c.h, c.colour, dir.WPath(name)));
+    EXPECT_TRUE(writer(p0.data(), p2.data(), p3.data(), scale, c.w, c.h, c.colour, dir.WPath(name), nullptr));
     return ReadBytes(dir.Path(name));
   };
   const std::vector<uint8_t> one = write(kOneThread, "one.tif"), two = write(0, "two.tif");
@@ -106,7 +106,7 @@ TEST(TwoThreadWriters, FailedWriteStopsBothThreadsAndFails) {
       setrlimit(RLIMIT_FSIZE, &limit);
       SetParallelMinimumBytes(0);
       auto writer = isFloat ? WriteTiffFloat : WriteTiff16;
-      const bool ok = writer(plane.data(), plane.data(), plane.data(), 1.0f, w, h, true, platform::FromUtf8(path));
+      const bool ok = writer(plane.data(), plane.data(), plane.data(), 1.0f, w, h, true, platform::FromUtf8(path), nullptr);
       _exit(ok ? 1 : 0);
     }
     int status = 0;

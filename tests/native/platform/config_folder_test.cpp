@@ -1,5 +1,6 @@
-// The settings folder beside the program is used only when files can be made
-// in it; the probe leaves nothing behind.
+// The settings folder: "Config" beside the program whenever it exists (a file
+// an administrator or an older version put there is read from there), then
+// the per-user folder. Choosing it writes nothing anywhere.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -10,23 +11,27 @@
 #include <string>
 
 #include "dialog/settings_store.h"
-#include "platform/file.h"
 #include "platform/platform.h"
 
 namespace {
 
-// A folder of this test's own, removed afterwards.
+// A folder of this test's own, standing for both the program's folder and HOME.
 class ScratchFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     char templ[] = "/tmp/tolvane-config-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     dir_ = templ;
+    const char* home = std::getenv("HOME");
+    oldHome_ = home ? home : "";
+    setenv("HOME", (dir_ + "/home").c_str(), 1);
+    ASSERT_EQ(mkdir((dir_ + "/home").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir_ + "/home/AppData").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir_ + "/home/AppData/Local").c_str(), 0755), 0);
   }
   void TearDown() override {
-    unlink((dir_ + "/Config").c_str());
-    rmdir((dir_ + "/Config").c_str());
-    rmdir(dir_.c_str());
+    setenv("HOME", oldHome_.c_str(), 1);
+    std::system(("rm -rf '" + dir_ + "'").c_str());
   }
   std::wstring Wide(const std::string& s) const { return platform::FromUtf8(s); }
   int Entries(const std::string& d) const {
@@ -37,28 +42,51 @@ class ScratchFolder : public ::testing::Test {
     }
     return n;
   }
-  std::string dir_;
+  std::string dir_, oldHome_;
 };
 
-TEST_F(ScratchFolder, ProbeTellsWritableFromNotAndLeavesNothing) {
-  EXPECT_TRUE(platform::CanCreateFilesIn(Wide(dir_ + "/")));
-  EXPECT_TRUE(platform::CanCreateFilesIn(Wide(dir_)));
-  EXPECT_EQ(Entries(dir_), 0);
-  EXPECT_FALSE(platform::CanCreateFilesIn(Wide(dir_ + "/missing/")));
-  // Not even root can make a file here.
-  EXPECT_FALSE(platform::CanCreateFilesIn(L"/proc/1/"));
-}
-
-TEST_F(ScratchFolder, ConfigBesideTheProgramOnlyWhenWritable) {
-  const std::wstring app = L"NoSuchApp" + std::to_wstring(getpid());
+TEST_F(ScratchFolder, ConfigBesideTheProgramWinsAndNothingIsWrittenThere) {
+  const std::wstring app = L"Velmorix";
+  ASSERT_EQ(mkdir((dir_ + "/home/AppData/Local/Velmorix").c_str(), 0755), 0);
   ASSERT_EQ(mkdir((dir_ + "/Config").c_str(), 0755), 0);
   EXPECT_EQ(tolvane::ConfigFolderIn(Wide(dir_ + "/"), app), Wide(dir_ + "/Config/"));
-  EXPECT_EQ(Entries(dir_ + "/Config"), 0);
-  // A Config folder that exists but takes no files: the next candidate, here none.
-  ASSERT_EQ(rmdir((dir_ + "/Config").c_str()), 0);
+  EXPECT_EQ(tolvane::ConfigFolderIn(Wide(dir_ + "/"), L"VelmorixDemo"), Wide(dir_ + "/Config/"));
+  EXPECT_EQ(Entries(dir_ + "/Config"), 0) << "a file was made in the program's folder";
+  EXPECT_EQ(Entries(dir_), 2);  // Config and home, nothing else
+}
+
+// A Config folder that takes no files (under Program Files, say) is still the
+// one: the settings someone placed in it are read.
+TEST_F(ScratchFolder, ConfigThatCannotBeWrittenIsStillUsed) {
+  ASSERT_EQ(mkdir((dir_ + "/home/AppData/Local/Velmorix").c_str(), 0755), 0);
+  // Not even root can make a file here.
   ASSERT_EQ(symlink("/proc/1", (dir_ + "/Config").c_str()), 0);
   ASSERT_TRUE(platform::DirectoryExists(Wide(dir_ + "/Config/")));
-  EXPECT_EQ(tolvane::ConfigFolderIn(Wide(dir_ + "/"), app), L"");
+  EXPECT_EQ(tolvane::ConfigFolderIn(Wide(dir_ + "/"), L"Velmorix"), Wide(dir_ + "/Config/"));
+}
+
+TEST_F(ScratchFolder, WithoutConfigThePerUserFolderOfTheApplication) {
+  struct Case {
+    const char* made;      // the per-user folders that exist
+    const wchar_t* app;
+    const char* expected;  // below dir_, or "" for none
+  } cases[] = {
+      {"Velmorix", L"Velmorix", "/home/AppData/Local/Velmorix/"},
+      {"VelmorixDemo", L"Velmorix", ""},
+      {"VelmorixDemo", L"VelmorixDemo", "/home/AppData/Local/VelmorixDemo/"},
+      {"", L"Velmorix", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.made);
+    const std::string local = dir_ + "/home/AppData/Local/";
+    std::system(("rm -rf '" + local + "'*").c_str());
+    if (*c.made) {
+      ASSERT_EQ(mkdir((local + c.made).c_str(), 0755), 0);
+    }
+    const std::wstring expected = *c.expected ? Wide(dir_ + c.expected) : L"";
+    EXPECT_EQ(tolvane::ConfigFolderIn(Wide(dir_ + "/"), c.app), expected);
+    EXPECT_EQ(Entries(local), *c.made ? 1 : 0);
+  }
 }
 
 }  // namespace

@@ -277,6 +277,20 @@ TEST_F(SkinPaint, GroupBoxFrameAndCaptionGap) {
   }
 }
 
+// The caption's cell starts its internal leading (2 of its 13 rows) above the
+// box, so its glyphs end two rows higher, clear of a child just under them.
+// The stand-in font's glyphs fill rows 3 .. 10 of their cell.
+TEST_F(SkinPaint, GroupBoxCaptionStartsItsLeadingAboveTheBox) {
+  Fresh(100, 60);
+  skin::PaintGroupBox(c(), 100, 60, L"Options", Grey(240), tk::TFont{});
+  const TColor ink = tk::ColorToRGB(tk::clWindowText);
+  EXPECT_EQ(At(9, 0), Grey(240));
+  EXPECT_EQ(At(9, 1), ink);
+  EXPECT_EQ(At(9, 8), ink);
+  for (int x = 8; x < 50; ++x)
+    for (int y = 9; y < 60; ++y) ASSERT_NE(At(x, y), ink) << x << "," << y;
+}
+
 TEST_F(SkinPaint, GroupBoxWithoutCaptionKeepsItsLine) {
   Fresh(100, 60);
   skin::PaintGroupBox(c(), 100, 60, L"", Grey(240), tk::TFont{});

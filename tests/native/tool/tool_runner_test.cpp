@@ -87,9 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"Success", L"Result written: success\r\n", 0, 0, -1, L"=== 100% ===", nullptr, false},
         ChunkCase{"WrittenAlone", L"written", 0, 0, -1, L"written", nullptr, false},
         ChunkCase{"SeveralLines", L"a\r\nb", 2, 0, -1, L"a\r\nb", nullptr, false},
-        ChunkCase{"ModelFive", L"Using ML version 5, tile 512", 0, 0, -1, L"Using ML version 5, tile 512", L"( 5.0 )", false},
-        ChunkCase{"ModelFourOne", L"ML version 4.1, cpu", 0, 0, -1, L"ML version 4.1, cpu", L"( 4.1 )", false},
-        ChunkCase{"ModelTrimmed", L"ML version  5 , x", 0, 0, -1, L"ML version  5 , x", L"( 5.0 )", false},
+        ChunkCase{"ModelFive", L"Using ML version 5, tile 512", 0, 0, -1, L"Using ML version 5, tile 512", L"5.0", false},
+        ChunkCase{"ModelFourOne", L"ML version 4.1, cpu", 0, 0, -1, L"ML version 4.1, cpu", L"4.1", false},
+        ChunkCase{"ModelTrimmed", L"ML version  5 , x", 0, 0, -1, L"ML version  5 , x", L"5.0", false},
+        ChunkCase{"ModelFourChars", L"ML version 12.3, x", 0, 0, -1, L"ML version 12.3, x", L"12.3", false},
         ChunkCase{"ModelTooLong", L"ML version 12.345, x", 0, 0, -1, L"ML version 12.345, x", nullptr, false},
         ChunkCase{"ModelNoComma", L"ML version 5", 0, 0, -1, L"ML version 5", nullptr, false},
         ChunkCase{"ModelOtherPage", L"ML version 5, x", 1, 0, -1, L"ML version 5, x", nullptr, false},
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"SuccessBesideProgress", L"100%|##########\r\nResult image written: success\r\n", 0, 0,
                   100, L"=== 100% ===", nullptr, false},
         ChunkCase{"ModelLineBesideProgress", L"Using ML version 5, tile 512\r\n  0%|", 0, 0, 0,
-                  L"Using ML version 5, tile 512", L"( 5.0 )", false},
+                  L"Using ML version 5, tile 512", L"5.0", false},
         ChunkCase{"ModelLineOtherPage", L"Using ML version 5, tile 512\r\n  0%|", 2, 0, 0,
                   L"Using ML version 5, tile 512", nullptr, false},
         ChunkCase{"PercentFirstStillLogsOthers", L"%|####\r\nwarning: slow", 0, 0, -1, L"warning: slow",
@@ -209,7 +210,7 @@ TEST(RunProcess, ChunksBecomeProgressLogAndLabel) {
   EXPECT_EQ(code, kRunDone);
   EXPECT_EQ(r.log.Lines(), (std::vector<std::wstring>{L"Loading", L"Tiles: 4", L"ML version 5, gpu", L"=== 100% ==="}));
   EXPECT_EQ(r.progress, (std::vector<int>{40, 100}));
-  EXPECT_EQ(r.labels, (std::vector<std::wstring>{L"( 5.0 )"}));
+  EXPECT_EQ(r.labels, (std::vector<std::wstring>{L"5.0"}));
   EXPECT_EQ(r.dispatches, 5);  // every chunk but the banner
 }
 
@@ -433,7 +434,7 @@ TEST(RunProcess, ReadsPageAndModelAtEachChunk) {
   s.processMessages = [&] { if (++chunks == 1) r.page = 1; };  // the user changes the tab
   EXPECT_EQ(RunProcess(L"echo 'ML version 5, a'; sleep 0.15; echo 'ML version 4, b'", L"", &r.log, s),
             kRunDone);
-  EXPECT_EQ(r.labels, (std::vector<std::wstring>{L"( 5.0 )"}));
+  EXPECT_EQ(r.labels, (std::vector<std::wstring>{L"5.0"}));
 }
 
 TEST(RunProcess, FailureTexts) {
