@@ -3,7 +3,7 @@
 #   win64/  tolvane.dll, FreeImage64.dll   (64-bit hosts)
 #   win32/  tolvane.dll, FreeImage.dll     (32-bit hosts)
 #   Tolvane-Readme.htm
-#   licenses/  the licence texts of the libraries built into the DLLs
+#   licenses/  the licence texts of the libraries built into the DLLs, README.txt naming them
 #   SHA256SUMS
 # then checks what it made: the archive's listing, every checksum, the machine
 # type of each DLL and the version named by the read-me.
@@ -86,11 +86,33 @@ grep -q "version $version " "$stage/Tolvane-Readme.htm" || fail "the read-me doe
 fi_src=$(one "$sources/freeimage/freeimage-*/license-fi.txt")
 tiff_src=$(one "$sources/tiff/tiff-*/LICENSE.md")
 imath_src=$(one "$sources/imath/imath-*/LICENSE.md")
+jpeg_src=$(one "$sources/libjpeg-turbo/libjpeg-turbo-*/LICENSE.md")
+ijg_src=$(one "$sources/libjpeg-turbo/libjpeg-turbo-*/README.ijg")
+png_src=$(one "$sources/libpng1.6/libpng1.6-*/LICENSE")
+exr_src=$(one "$sources/openexr/openexr-*/LICENSE.md")
+opj_src=$(one "$sources/openjpeg2/openjpeg2-*/LICENSE")
+raw_src=$(one "$sources/libraw/libraw-*/COPYRIGHT")
+raw_lgpl_src=$(one "$sources/libraw/libraw-*/LICENSE.LGPL")
+raw_cddl_src=$(one "$sources/libraw/libraw-*/LICENSE.CDDL")
+webp_src=$(one "$sources/libwebp/libwebp-*/COPYING")
+webp_patents_src=$(one "$sources/libwebp/libwebp-*/PATENTS")
+jxr_src=$(one "$sources/jxrlib/jxrlib-*/LICENSE")
 zlib_src=$(one "$docs/libz-mingw-w64/copyright")
 mingw_src=$(one "$docs/mingw-w64-common/copyright")
 cp "$fi_src" "$stage/licenses/FreeImage-FIPL.txt"
 cp "$tiff_src" "$stage/licenses/libtiff.txt"
 cp "$imath_src" "$stage/licenses/Imath.txt"
+cp "$jpeg_src" "$stage/licenses/libjpeg-turbo.txt"
+cp "$ijg_src" "$stage/licenses/libjpeg-turbo-IJG.txt"
+cp "$png_src" "$stage/licenses/libpng.txt"
+cp "$exr_src" "$stage/licenses/OpenEXR.txt"
+cp "$opj_src" "$stage/licenses/OpenJPEG.txt"
+cp "$raw_src" "$stage/licenses/LibRaw.txt"
+cp "$raw_lgpl_src" "$stage/licenses/LibRaw-LGPL-2.1.txt"
+cp "$raw_cddl_src" "$stage/licenses/LibRaw-CDDL-1.0.txt"
+cp "$webp_src" "$stage/licenses/libwebp.txt"
+cp "$webp_patents_src" "$stage/licenses/libwebp-PATENTS.txt"
+cp "$jxr_src" "$stage/licenses/jxrlib.txt"
 cp "$zlib_src" "$stage/licenses/zlib.txt"
 cp "$mingw_src" "$stage/licenses/mingw-w64-runtime.txt"
 package_of() { basename "$(dirname "$1")"; }
@@ -101,9 +123,22 @@ FreeImage (FreeImage64.dll, FreeImage.dll), used under the FreeImage Public
   License 1.0, one of the licences it is offered under: FreeImage-FIPL.txt.
   Built from Debian's source package $(package_of "$fi_src") by the project's
   scripts/build-freeimage.sh.
-libtiff ($(package_of "$tiff_src")), inside the FreeImage DLLs and tolvane.dll: libtiff.txt.
-zlib (Debian's libz-mingw-w64), inside the FreeImage DLLs and tolvane.dll: zlib.txt.
-Imath ($(package_of "$imath_src")), its half type inside the FreeImage DLLs: Imath.txt.
+Inside the FreeImage DLLs, each built from the Debian source package named:
+libtiff ($(package_of "$tiff_src")), also inside tolvane.dll: libtiff.txt.
+libjpeg-turbo ($(package_of "$jpeg_src")): libjpeg-turbo.txt; the Independent
+  JPEG Group's licence it refers to: libjpeg-turbo-IJG.txt. This software is
+  based in part on the work of the Independent JPEG Group.
+libpng ($(package_of "$png_src")): libpng.txt.
+OpenEXR ($(package_of "$exr_src")): OpenEXR.txt.
+Imath ($(package_of "$imath_src")), OpenEXR's maths library: Imath.txt.
+OpenJPEG ($(package_of "$opj_src")): OpenJPEG.txt.
+LibRaw ($(package_of "$raw_src")): LibRaw.txt says it is offered under either
+  of two licences: LibRaw-LGPL-2.1.txt (GNU LGPL 2.1) or LibRaw-CDDL-1.0.txt
+  (CDDL 1.0).
+libwebp ($(package_of "$webp_src")): libwebp.txt, with its patent grant
+  libwebp-PATENTS.txt.
+jxrlib ($(package_of "$jxr_src")), the JPEG XR codec: jxrlib.txt.
+zlib (Debian's libz-mingw-w64), also inside tolvane.dll: zlib.txt.
 The MinGW-w64 runtime and its thread library (winpthreads), inside every DLL:
   mingw-w64-runtime.txt. The GCC runtime (libgcc, libstdc++) inside every DLL
   is covered by the GCC Runtime Library Exception and needs no notice.
@@ -125,7 +160,10 @@ mv "$archive.part" "$archive"
 
 # Check what was made: exactly these names, and every checksum holds.
 expected=$(printf '%s\n' SHA256SUMS Tolvane-Readme.htm licenses/FreeImage-FIPL.txt licenses/Imath.txt \
-  licenses/README.txt licenses/libtiff.txt licenses/mingw-w64-runtime.txt licenses/zlib.txt \
+  licenses/LibRaw-CDDL-1.0.txt licenses/LibRaw-LGPL-2.1.txt licenses/LibRaw.txt licenses/OpenEXR.txt \
+  licenses/OpenJPEG.txt licenses/README.txt licenses/jxrlib.txt licenses/libjpeg-turbo-IJG.txt \
+  licenses/libjpeg-turbo.txt licenses/libpng.txt licenses/libtiff.txt licenses/libwebp-PATENTS.txt \
+  licenses/libwebp.txt licenses/mingw-w64-runtime.txt licenses/zlib.txt \
   win32/FreeImage.dll win32/tolvane.dll win64/FreeImage64.dll win64/tolvane.dll | LC_ALL=C sort)
 listing=$(unzip -Z1 "$archive" | LC_ALL=C sort)
 if [ "$listing" != "$expected" ]; then

@@ -9,6 +9,7 @@ pkgs=(
   build-essential cmake ninja-build pkg-config git
   googletest libgtest-dev libbenchmark-dev
   libfreeimage-dev libtiff-dev libtiff-tools
+  libopenexr-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev binutils-mingw-w64
   wine wine64 wine32:i386 fonts-wine
@@ -34,7 +35,7 @@ if [ ${#missing[@]} -gt 0 ] || ! deb_src_ready; then
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
   fi
-  # Source packages (FreeImage, libtiff, imath) come from the same Debian entry.
+  # Source packages (FreeImage and the libraries built into it) come from the same Debian entry.
   if ! deb_src_ready; then
     src=$(ls /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n1 || true)
     if [ -n "$src" ]; then

@@ -191,6 +191,28 @@ TEST_F(PluginFolderTest, FreeImageBesideThePluginIsUsedAndTheRunWorks) {
   EXPECT_NE(r.out.find("freeimage: " + path), std::string::npos) << r.out;
 }
 
+// Once a run has bound FreeImage, a module of its name is loaded: whatever in
+// the host's process later loads FreeImage by its bare name gets our DLL,
+// even with another FreeImage in the host's current folder. It must read a
+// PNG as the official DLL does.
+TEST_F(PluginFolderTest, BareNameFreeImageAfterARunIsOursAndOpensAPng) {
+  CopyFrom(BinFolder(), kFreeImage, pluginDir);
+  const std::wstring toolDir = ToolFolder();
+  // The sample's path is a path of the build machine: copied while this
+  // program's current folder is on its drive.
+  const std::wstring png = scratch.Root() + L"picture.png";
+  ASSERT_TRUE(CopyFileA(TOLVANE_FORMAT_SAMPLES "/rgb8.png", std::string(png.begin(), png.end()).c_str(), FALSE));
+  const std::wstring args = L"--plugin Plugins\\tolvane.dll --fits \"" + scratch.Root() + L"in.fits\" --open-png \"" +
+                            png + L"\"";
+  HostResult r = RunHost(hostDir + L"host.exe", args, toolDir, scratch.Root() + L"stdout.txt");
+  EXPECT_EQ(r.exitCode, 0u) << r.out;
+  const std::string ours(pluginDir.begin(), pluginDir.end());
+  const std::string dll(kFreeImage, kFreeImage + lstrlenW(kFreeImage));
+  EXPECT_NE(r.out.find("bare-name freeimage: " + ours + dll + " opened the PNG: format 13, 64 x 48, 24 bits"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST_F(PluginFolderTest, WithoutFreeImageItLoadsSaysWhatIsMissingAndStartsNothing) {
   HostResult r = Run(hostDir);
   EXPECT_EQ(r.exitCode, 1u) << r.out;  // loaded, ran, nothing updated

@@ -5,6 +5,7 @@
 //   host.exe [--fits FILE | --synthetic [--size W H]] [--page 0|1|2] [--out FILE.fits] [--log FILE]
 //            [--plugin PATH] [--no-run] [--exit-after-finalize | --unload-after-finalize]
 //            [--shot FILE.png] [--preview FILE.png] [--fpu X87:MXCSR] [--unload-during-run]
+//            [--open-png FILE.png]
 // --plugin loads the plug-in by the full path given (relative: to the host's
 // folder), as hosts with a plug-in folder do. The last two finalize the
 // plug-in and then exit at once, or free it at once and go on for a while,
@@ -19,6 +20,10 @@
 // --fpu runs the host with those floating-point control words (hexadecimal,
 // e.g. 1372:1900 as a Delphi program does) and fails (exit code 3) when a call
 // into the plug-in left other words behind.
+// --open-png does, after the run and the plug-in's unloading, what another
+// plug-in or program in the host's process might: loads FreeImage by its bare
+// name and opens that PNG through its official exports (exit code 4 when it
+// cannot).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -70,10 +75,55 @@ std::string Narrow(const std::wstring& s) {
   return out;
 }
 
+// The name the official DLL of this bitness has, and its export names.
+#ifdef _WIN64
+#define HOST_FI_DLL L"FreeImage64.dll"
+#define HOST_FI_EXPORT(name, bytes) #name
+#else
+#define HOST_FI_DLL L"FreeImage.dll"
+#define HOST_FI_EXPORT(name, bytes) "_" #name "@" #bytes
+#endif
+
+bool OpenPngByBareName(const std::wstring& png) {
+  HMODULE m = LoadLibraryW(HOST_FI_DLL);
+  if (!m) {
+    std::printf("bare-name freeimage: cannot load %ls\n", HOST_FI_DLL);
+    return false;
+  }
+  wchar_t path[MAX_PATH] = L"";
+  GetModuleFileNameW(m, path, MAX_PATH);
+  using GetFileTypeU = int(__stdcall*)(const wchar_t*, int);
+  using LoadU = void*(__stdcall*)(int, const wchar_t*, int);
+  using Query = unsigned(__stdcall*)(void*);
+  using Unload = void(__stdcall*)(void*);
+  auto getFileType = reinterpret_cast<GetFileTypeU>(GetProcAddress(m, HOST_FI_EXPORT(FreeImage_GetFileTypeU, 8)));
+  auto load = reinterpret_cast<LoadU>(GetProcAddress(m, HOST_FI_EXPORT(FreeImage_LoadU, 12)));
+  auto width = reinterpret_cast<Query>(GetProcAddress(m, HOST_FI_EXPORT(FreeImage_GetWidth, 4)));
+  auto height = reinterpret_cast<Query>(GetProcAddress(m, HOST_FI_EXPORT(FreeImage_GetHeight, 4)));
+  auto bpp = reinterpret_cast<Query>(GetProcAddress(m, HOST_FI_EXPORT(FreeImage_GetBPP, 4)));
+  auto unload = reinterpret_cast<Unload>(GetProcAddress(m, HOST_FI_EXPORT(FreeImage_Unload, 4)));
+  bool ok = false;
+  if (getFileType && load && width && height && bpp && unload) {
+    const int format = getFileType(png.c_str(), 0);
+    if (void* dib = format >= 0 ? load(format, png.c_str(), 0) : nullptr) {
+      std::printf("bare-name freeimage: %ls opened the PNG: format %d, %u x %u, %u bits\n", path, format, width(dib),
+                  height(dib), bpp(dib));
+      unload(dib);
+      ok = true;
+    } else {
+      std::printf("bare-name freeimage: %ls cannot open the PNG (format %d)\n", path, format);
+    }
+  } else {
+    std::printf("bare-name freeimage: %ls lacks an export\n", path);
+  }
+  FreeLibrary(m);
+  return ok;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  std::wstring fitsPath, outPath, logPath, shotPath, previewPath, pluginPath = ExeFolder() + L"tolvane.dll";
+  std::wstring fitsPath, outPath, logPath, shotPath, previewPath, openPngPath, pluginPath = ExeFolder() + L"tolvane.dll";
   int page = 0, syntheticWidth = 320, syntheticHeight = 240;
   bool run = true, exitAfterFinalize = false, unloadAfterFinalize = false, unloadDuringRun = false;
   bool fpuSet = false;
@@ -86,6 +136,7 @@ int wmain(int argc, wchar_t** argv) {
     else if (a == L"--log") logPath = next();
     else if (a == L"--shot") shotPath = next();
     else if (a == L"--preview") previewPath = next();
+    else if (a == L"--open-png") openPngPath = next();
     else if (a == L"--page") page = _wtoi(next().c_str());
     else if (a == L"--synthetic") fitsPath.clear();
     else if (a == L"--size") {
@@ -218,5 +269,6 @@ int wmain(int argc, wchar_t** argv) {
   }
   for (const std::string& c : h.fpuChanges) std::fprintf(stderr, "host: floating-point words changed by %s\n", c.c_str());
   if (!h.fpuChanges.empty()) return 3;
+  if (!openPngPath.empty() && !OpenPngByBareName(openPngPath)) return 4;
   return updated ? 0 : 1;
 }
