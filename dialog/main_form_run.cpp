@@ -3,6 +3,7 @@
 #include "dialog/run/host_callback.h"
 #include "dialog/run/measure.h"
 #include "dialog/command_line.h"
+#include "dialog/run/time_left.h"
 #include "dialog/run/tool_runner.h"
 #include "dialog/main_form.h"
 #include "imaging/freeimage_library.h"
@@ -162,6 +163,7 @@ int TFormTolvane::LaunchTool() {
 int TFormTolvane::RunProcess(const std::wstring& commandLine, const std::wstring& workingFolder) {
   RunSink sink;
   sink.setProgress = [this](int p) { GauLog->SetProgress(p); };
+  sink.setTimeLeft = [this](int seconds) { GauLog->SetTextSuffix(TimeLeftSuffix(seconds)); };
   sink.setModelLabel = [this](const std::wstring& caption, bool visible) {
     LabModel->SetCaption(caption);
     LabModel->SetVisible(visible);
@@ -170,6 +172,11 @@ int TFormTolvane::RunProcess(const std::wstring& commandLine, const std::wstring
   sink.bxtModelIndex = [this] { return CBBxtModel->ItemIndex(); };
   sink.processMessages = [] { Application().ProcessMessages(); };
   sink.cancelRequested = [this] { return cancelRequested_; };
+  // The time left belongs to this run only, whichever way it ends.
+  struct TimeLeftScope {
+    TMyGauge* gauge;
+    ~TimeLeftScope() { gauge->SetTextSuffix(L""); }
+  } timeLeft{GauLog};
   return tolvane::RunProcess(commandLine, workingFolder, MemoLog->Lines(), sink);
 }
 
