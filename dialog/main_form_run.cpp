@@ -142,8 +142,9 @@ void TFormTolvane::ButStartClick(TObject*) {
   }
 }
 
-int TFormTolvane::LaunchTool() {
+int TFormTolvane::LaunchTool(const std::wstring& firstLine) {
   MemoLog->Lines()->Clear();
+  if (!firstLine.empty()) MemoLog->Lines()->Add(firstLine);
   GauLog->SetProgress(0);
   const int page = PCMain->ActivePageIndex();
   MemoLog->Lines()->Add(L"Opening " + ToolNameFor(page) + L" ...");
@@ -154,7 +155,7 @@ int TFormTolvane::LaunchTool() {
   if (!ToolFolder.empty()) MemoLog->Lines()->Add(L"Program: " + exePath);
   const int result = RunProcess(BuildCommandLine(exePath, args, TempOutputFile, TempInputFile), ToolFolder);
   if (result != kRunDone && result != kRunCancelled) MemoLog->Lines()->Add(RunFailureText(result, exePath));
-  if (result == kRunNotStarted && AskToolFolder(exePath)) return LaunchTool();  // again, with the tool found
+  if (result == kRunNotStarted && AskToolFolder(exePath)) return LaunchTool(firstLine);  // again, with the tool found
   FormShow(this);
   GauLog->SetProgress(0);
   return result;
