@@ -11,6 +11,7 @@
 
 #include "dialog/main_form.h"
 #include "dialog/run/host_callback.h"
+#include "dialog/tool_location.h"
 #include "platform/platform.h"
 #include "preview_cases.h"
 // Windows' headers come after ours.
@@ -56,12 +57,17 @@ class PreviewWin : public ::testing::Test {
     SetEnvironmentVariableW(L"RCASTRO_FAIL", nullptr);
     tempBefore_ = e2e::CountTempFiles();
     g_commands.clear();
+    // Should the tool not be found, the question where it is would wait for
+    // an answer for good: answer "nowhere", so that the test fails instead.
+    savedAsk_ = AskForToolFile;
+    AskForToolFile = [](tk::TForm*) { return std::wstring(); };
     SetHostCallback(Host);
     form_ = new TFormTolvane(nullptr);
     form_->ShowForm();
   }
   void TearDown() override {
     delete form_;
+    AskForToolFile = savedAsk_;
     SetHostCallback(nullptr);
     SetEnvironmentVariableW(L"RCASTRO_FAIL", nullptr);
     EXPECT_EQ(e2e::CountTempFiles(), tempBefore_) << "temporary files left behind";
@@ -83,6 +89,7 @@ class PreviewWin : public ::testing::Test {
   TFormTolvane* form_ = nullptr;
   pc::Image original_;
   int tempBefore_ = 0;
+  std::wstring (*savedAsk_)(tk::TForm*) = nullptr;
 };
 
 struct CropCase {
