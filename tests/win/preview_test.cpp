@@ -11,6 +11,7 @@
 
 #include "dialog/main_form.h"
 #include "dialog/run/host_callback.h"
+#include "dialog/settings_store.h"
 #include "dialog/tool_location.h"
 #include "platform/platform.h"
 #include "preview_cases.h"
@@ -62,6 +63,8 @@ class PreviewWin : public ::testing::Test {
     savedAsk_ = AskForToolFile;
     AskForToolFile = [](tk::TForm*) { return std::wstring(); };
     SetHostCallback(Host);
+    // From the defaults: an earlier dialog in this process may have kept a tool folder.
+    Autosaver().Entries().Clear();
     form_ = new TFormTolvane(nullptr);
     form_->ShowForm();
   }
