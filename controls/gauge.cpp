@@ -57,6 +57,14 @@ void TMyGauge::SetBackColor(tk::TColor c) {
   Repaint();
 }
 
+void TMyGauge::SetTextSuffix(const std::wstring& s) {
+  if (s == textSuffix_) return;
+  textSuffix_ = s;
+  Repaint();
+}
+
+std::wstring TMyGauge::Text() const { return std::to_wstring(Percent()) + L"%" + textSuffix_; }
+
 // Single precision: the bar end rounds as the float computation does.
 float TMyGauge::Fraction() const {
   if (minValue_ >= maxValue_) return 0.0f;
@@ -123,7 +131,7 @@ void TMyGauge::Paint() {
     }
   }
   if (showText_) {
-    std::wstring text = std::to_wstring(Percent()) + L"%";
+    std::wstring text = Text();
     c->Font = Font();
     c->Brush.Style = tk::TBrushStyle::bsClear;
     int tw = c->TextWidth(text), th = c->TextHeight(text);

@@ -1,6 +1,8 @@
 // TMyGauge: a horizontal progress bar with rounded corners, a tube-shaded
 // filled part, a shaded empty part and the percentage in its middle.
 #pragma once
+#include <string>
+
 #include "toolkit/controls.h"
 
 namespace tolvane {
@@ -26,6 +28,11 @@ class TMyGauge : public tk::TGraphicControl {
   void SetForeColor(tk::TColor c);
   void SetForeIncrColor(tk::TColor c);
   void SetBackColor(tk::TColor c);
+  // Written right after the percentage (", 0:05 left"); empty for none.
+  const std::wstring& TextSuffix() const { return textSuffix_; }
+  void SetTextSuffix(const std::wstring& s);
+  // The text painted in the middle: the percentage, "%" and the suffix.
+  std::wstring Text() const;
 
   // Subtracted channel by channel from BackColor for the empty part; writing it
   // does not repaint.
@@ -48,6 +55,7 @@ class TMyGauge : public tk::TGraphicControl {
   tk::TColor foreColor_ = 0x28D008;
   tk::TColor foreIncrColor_ = 0x701880;
   tk::TColor backColor_ = 0xCCCCCC;
+  std::wstring textSuffix_;
 };
 
 }  // namespace tolvane

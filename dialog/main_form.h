@@ -8,6 +8,7 @@
 #include "controls/track.h"
 #include "controls/xmbutton.h"
 #include "dialog/parameters.h"
+#include "dialog/preview.h"
 #include "toolkit/forms.h"
 #include "toolkit/stdctrls.h"
 
@@ -75,6 +76,21 @@ class TFormTolvane : public tk::TForm, public TolvaneParameters {
   bool CancelRequested() const { return cancelRequested_; }
   // A cancel was asked for, or the host's loop is quitting: the run ends as a cancel.
   bool StopWanted() const;
+  // Runs the active page's tool on a crop of the host image (moved inside it
+  // when need be), with the arguments Start would send, measured and scaled
+  // with the whole image's maximum and scale. The host is asked for the image
+  // only (commands 16, 1, 0); its planes are never written. True when
+  // PreviewAfter holds the tool's result. Refused (false) during a run or a
+  // preview; while it goes, Start is refused and the busy request answers 1,
+  // and Esc or message 1044 with the cancel code stop it.
+  bool RunPreview(const PreviewCrop& crop);
+  // The default crop: 512 x 512 in the middle, or the whole image when smaller.
+  bool RunPreview();
+  bool PreviewInProgress() const { return previewing_; }
+  PreviewCrop PreviewArea;      // the last preview's crop, inside the image
+  PreviewPlanes PreviewBefore;  // the crop as the host gave it
+  PreviewPlanes PreviewAfter;   // the tool's result for it; empty unless the last preview succeeded
+
   void WndProc(tk::TMessage& m) override;
   void KeyDown(uint16_t& key, tk::TShiftState shift) override;  // Esc cancels a run
 
@@ -82,7 +98,9 @@ class TFormTolvane : public tk::TForm, public TolvaneParameters {
   struct RunScope;
   void CreateLayout();
   void WireEvents();
-  int LaunchTool();
+  struct PreviewScope;
+  // firstLine, when given, opens the log before the tool's lines.
+  int LaunchTool(const std::wstring& firstLine = std::wstring());
   // program: the tool's full path (empty: none was found).
   int RunProcess(const std::wstring& program, const std::wstring& commandLine, const std::wstring& workingFolder);
   // After a failed start by hand, when no program is found at exePath: asks
@@ -93,6 +111,7 @@ class TFormTolvane : public tk::TForm, public TolvaneParameters {
   bool running_ = false;
   bool cancelRequested_ = false;
   bool remoteStart_ = false;  // the run was started by window message
+  bool previewing_ = false;   // the run under way is a preview
 };
 
 // The one dialog of the library; cleared when it is destroyed.

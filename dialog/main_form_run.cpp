@@ -3,6 +3,7 @@
 #include "dialog/run/host_callback.h"
 #include "dialog/run/measure.h"
 #include "dialog/command_line.h"
+#include "dialog/run/time_left.h"
 #include "dialog/run/tool_runner.h"
 #include "dialog/main_form.h"
 #include "imaging/freeimage_library.h"
@@ -170,8 +171,9 @@ void TFormTolvane::ButStartClick(TObject*) {
   }
 }
 
-int TFormTolvane::LaunchTool() {
+int TFormTolvane::LaunchTool(const std::wstring& firstLine) {
   MemoLog->Lines()->Clear();
+  if (!firstLine.empty()) MemoLog->Lines()->Add(firstLine);
   GauLog->SetProgress(0);
   const int page = PCMain->ActivePageIndex();
   MemoLog->Lines()->Add(L"Opening " + ToolNameFor(page) + L" ...");
@@ -186,7 +188,7 @@ int TFormTolvane::LaunchTool() {
   const int result = RunProcess(platform::FindProgram(exePath),
                                 BuildCommandLine(exePath, args, TempOutputFile, TempInputFile), std::wstring());
   if (result != kRunDone && result != kRunCancelled) MemoLog->Lines()->Add(RunFailureText(result, exePath));
-  if (result == kRunNotStarted && AskToolFolder(exePath)) return LaunchTool();  // again, with the tool found
+  if (result == kRunNotStarted && AskToolFolder(exePath)) return LaunchTool(firstLine);  // again, with the tool found
   FormShow(this);
   GauLog->SetProgress(0);
   return result;
@@ -198,6 +200,7 @@ int TFormTolvane::RunProcess(const std::wstring& program, const std::wstring& co
   if (program.empty()) return kRunNotStarted;
   RunSink sink;
   sink.setProgress = [this](int p) { GauLog->SetProgress(p); };
+  sink.setTimeLeft = [this](int seconds) { GauLog->SetTextSuffix(TimeLeftSuffix(seconds)); };
   sink.setModelLabel = [this](const std::wstring& caption, bool visible) {
     LabModel->SetCaption(caption);
     LabModel->SetVisible(visible);
@@ -206,6 +209,11 @@ int TFormTolvane::RunProcess(const std::wstring& program, const std::wstring& co
   sink.bxtModelIndex = [this] { return CBBxtModel->ItemIndex(); };
   sink.processMessages = [] { Application().ProcessMessages(); };
   sink.cancelRequested = [this] { return StopWanted(); };
+  // The time left belongs to this run only, whichever way it ends.
+  struct TimeLeftScope {
+    TMyGauge* gauge;
+    ~TimeLeftScope() { gauge->SetTextSuffix(L""); }
+  } timeLeft{GauLog};
   return tolvane::RunProcess(program, commandLine, workingFolder, MemoLog->Lines(), sink);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dialog/run/time_left.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "toolkit/classes.h"
@@ -108,7 +109,10 @@ ChunkAction HandleChunk(const std::wstring& chunk, int pageIndex, int bxtModelIn
   }
   size_t from = percent >= 4 ? percent - 4 : 0;
   int p = ParsePercent(Trim(padded.substr(from, percent - from)));
-  if (p >= 0) a.progress = p;
+  if (p >= 0) {
+    a.progress = p;
+    a.secondsLeft = ParseTimeLeft(text);
+  }
   // The tool's other lines can arrive in the same read as a progress line;
   // they are shown as if they had come alone. The chunk itself is never
   // dropped: its progress counts.
@@ -182,6 +186,7 @@ int RunProcess(const std::wstring& program, const std::wstring& commandLine, con
       ChunkAction a = HandleChunk(text, page, model);
       if (a.dropped) continue;
       if (a.progress >= 0 && sink.setProgress) sink.setProgress(a.progress);
+      if (a.progress >= 0 && sink.setTimeLeft) sink.setTimeLeft(a.secondsLeft);
       if (a.logged && logLines) logLines->Add(a.logText);
       if (a.setModelLabel && sink.setModelLabel) sink.setModelLabel(a.modelCaption, a.modelLabelVisible);
       if (sink.processMessages) sink.processMessages();

@@ -23,6 +23,7 @@ std::wstring TextBetween(const std::wstring& text, const std::wstring& first,
 // What one chunk of tool output asks of the dialog.
 struct ChunkAction {
   int progress = -1;           // >= 0: the gauge's new progress
+  int secondsLeft = -1;        // with a progress: the tool's own estimate of the time left, -1 none
   bool logged = false;         // logText goes to the log (line breaks make lines)
   std::wstring logText;
   bool setModelLabel = false;  // LabModel gets modelCaption and modelLabelVisible
@@ -40,6 +41,9 @@ ChunkAction HandleChunk(const std::wstring& chunk, int pageIndex, int bxtModelIn
 // What RunProcess reads from and writes to the dialog. Every member may be empty.
 struct RunSink {
   std::function<void(int)> setProgress;
+  // Called with every progress: seconds left by the tool's estimate, -1 when
+  // its progress line gives none.
+  std::function<void(int)> setTimeLeft;
   std::function<void(const std::wstring& caption, bool visible)> setModelLabel;
   std::function<int()> pageIndex;
   std::function<int()> bxtModelIndex;

@@ -1,5 +1,6 @@
 // rc-astro.exe stand-in for tests and the demo; never shipped. It checks its
-// command line strictly (cmdline.h), prints progress, banner, model version and
+// command line strictly (cmdline.h), prints progress (with tqdm's timing
+// field "[elapsed<remaining, rate]"), banner, model version and
 // success lines by the conventions the plug-in parses, and writes a result of
 // the input's size and sample type at the -o path (transform.h).
 //
@@ -55,7 +56,9 @@ void Progress(int percent) {
   char bar[11];
   for (int i = 0; i < 10; ++i) bar[i] = i < percent / 10 ? '#' : ' ';
   bar[10] = '\0';
-  std::printf("%3d%%|%s| %d/100\r\n", percent, bar, percent);
+  // tqdm's timing field, as at 10 steps a second: elapsed<remaining, rate.
+  std::printf("%3d%%|%s| %d/100 [00:%02d<00:%02d, 10.00it/s]\r\n", percent, bar, percent, percent / 10,
+              (100 - percent) / 10);
   std::fflush(stdout);
   Sleep(25);
 }

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
       FreeImage_Unload(image);
       return 3;
     }
-    std::printf("%3d%%|##########| %d/100\r\n", p, p);
+    std::printf("%3d%%|##########| %d/100 [00:%02d<00:%02d, 10.00it/s]\r\n", p, p, p / 10, (100 - p) / 10);
     std::fflush(stdout);
   }
   if (fail == "noresult") {
