@@ -49,7 +49,7 @@ intptr_t TOLVANE_STDCALL Host(uint8_t command, intptr_t, intptr_t first, intptr_
 std::string Narrow(const std::wstring& w) { return platform::ToUtf8(w); }
 
 bool Same(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
 class PreviewWin : public ::testing::Test {

@@ -57,7 +57,8 @@ class PreviewBase : public standin::StandInToolTest {
   }
   bool HostUnchanged(const pc::Image& im) {
     auto same = [](const std::vector<float>& a, const std::vector<float>& b) {
-      return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+      // memcmp must not see the null data of an empty (mono) plane
+      return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
     };
     return same(host.plane0, im.p0) && same(host.plane2, im.p2) && same(host.plane3, im.p3);
   }
