@@ -111,7 +111,7 @@ TEST(ToolEnd, AReadOfNoBytesIsNotTheEnd) {
   g_emptyReads = 3;
   platform::SetReadHook(&EmptyReads);
   ToolRun r;
-  const int result = r.Go(L"printf 'one\\n'; sleep 0.2; printf 'two\\n'");
+  const int result = r.Go(L"printf 'one\\n'; printf 'two\\n'");
   platform::SetReadHook(nullptr);
   EXPECT_EQ(result, kRunDone);
   EXPECT_EQ(g_emptyReads, 0);
