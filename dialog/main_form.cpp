@@ -104,7 +104,9 @@ void TFormTolvane::CreateLayout() {
   BMPDark = Make<TBMPDat>(this, L"BMPDark");
   BMPDark->ReadData(HelpGlyphDarkData().data(), HelpGlyphDarkData().size());
 
-  GauLog = L.Place(Make<TMyGauge>(this, L"GauLog"), this, 8, 351, 201, 26);
+  // The gauge gives up the bottom row's middle to the Preview button; every
+  // other control keeps its place.
+  GauLog = L.Place(Make<TMyGauge>(this, L"GauLog"), this, 8, 351, 127, 26);
   GauLog->SetMaxValue(100);
   GauLog->SetProgress(0);
   GauLog->SetForeColor(14721152);
@@ -124,6 +126,8 @@ void TFormTolvane::CreateLayout() {
   ButHelp = L.Place(Make<TXMButton>(this, L"ButHelp"), this, 217, 351, 37, 28, 2);
   ButHelp->SetIconName(L"01_Help");
   ButHelp->SetBitmapKind(TBitmapKind::bkHelp);
+  ButPreview = L.Place(Make<TXMButton>(this, L"ButPreview"), this, 141, 351, 70, 28, 4);
+  ButPreview->SetCaption(L"Preview");
 
   PCMain = L.Place(Make<skin::TPageControl>(this, L"PCMain"), this, 2, 2, 344, 269, 3);
   PCMain->Tag = 15;

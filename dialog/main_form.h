@@ -33,6 +33,7 @@ class TFormTolvane : public tk::TForm, public TolvaneParameters {
   TMyGauge* GauLog;
   TXMButton* ButStart;
   TXMButton* ButHelp;
+  TXMButton* ButPreview;  // opens the Preview window
   TBMPDat* BMPLight;
   TBMPDat* BMPDark;
 

@@ -67,6 +67,8 @@ TEST_F(DpiLayoutTest, DesignedLayoutAt96) {
   EXPECT_EQ(form->ClientWidth(), 347);
   EXPECT_EQ(form->ClientHeight(), 383);
   ExpectBounds(form->ButStart, 260, 351, 81, 28);
+  ExpectBounds(form->GauLog, 8, 351, 127, 26);
+  ExpectBounds(form->ButPreview, 141, 351, 70, 28);
   EXPECT_EQ(form->MemoLog->Font().Height, -11);
   EXPECT_EQ(form->ButStart->ScaleValue(16), 16);
 }
@@ -80,7 +82,8 @@ TEST_F(DpiLayoutTest, At144EveryControlScalesByItsEdges) {
   ExpectBounds(form->ButStart, 390, 527, 122, 42);
   ExpectBounds(form->ButHelp, 326, 527, 55, 42);
   ExpectBounds(form->MemoLog, 12, 408, 500, 110);
-  ExpectBounds(form->GauLog, 12, 527, 302, 39);
+  ExpectBounds(form->GauLog, 12, 527, 191, 39);
+  ExpectBounds(form->ButPreview, 212, 527, 105, 42);  // 141, 351, 70 x 28
   ExpectBounds(form->PCMain, 3, 3, 516, 404);
   ExpectBounds(form->CBLunar, 15, 18, 204, 30);        // inside GBOptions
   ExpectBounds(form->GBOptions, 3, 255, 500, 104);     // 2, 170, 333 x 69
