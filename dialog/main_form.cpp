@@ -2,6 +2,7 @@
 // then the creation steps (settings restored, page chosen, rules applied).
 #include "dialog/main_form.h"
 
+#include "dialog/preview_form.h"
 #include "dialog/skin.h"
 #include "tolvane_version.h"
 
@@ -93,6 +94,9 @@ TFormTolvane::TFormTolvane(TComponent* owner) : TForm(owner) {
 }
 
 TFormTolvane::~TFormTolvane() {
+  // The Preview window asks the dialog for its settings: it goes first.
+  delete PreviewForm;
+  PreviewForm = nullptr;
   FormDestroy(this);
   if (FormTolvane == this) FormTolvane = nullptr;
 }
@@ -231,7 +235,14 @@ void TFormTolvane::CreateLayout() {
 }
 
 void TFormTolvane::WireEvents() {
-  auto on = [this](void (TFormTolvane::*h)(TObject*)) { return [this, h](TObject* s) { (this->*h)(s); }; };
+  // Every handler of a parameter also tells the Preview window that the
+  // tool's arguments may have changed.
+  auto on = [this](void (TFormTolvane::*h)(TObject*)) {
+    return [this, h](TObject* s) {
+      (this->*h)(s);
+      SettingsChanged();
+    };
+  };
   TBSteSharpen->OnChange = on(&TFormTolvane::TBSteSharpenChange);
   for (TNumEdit* e : {EdSteSharpen, EdStre, EdH, EdL, EdLum, EdLumL, EdLumH, EdCro, EdCroH, EdCroL})
     e->OnChange = on(&TFormTolvane::EdSteSharpenChange);
@@ -246,8 +257,22 @@ void TFormTolvane::WireEvents() {
     cb->OnClick = on(&TFormTolvane::CBFreqSepClick);
   CBBxtModel->OnChange = on(&TFormTolvane::CBBxtModelChange);
   CBModelNXT->OnChange = on(&TFormTolvane::CBModelNXTChange);
-  ButHelp->OnClick = on(&TFormTolvane::ButHelpClick);
-  ButStart->OnClick = on(&TFormTolvane::ButStartClick);
+  auto button = [this](void (TFormTolvane::*h)(TObject*)) { return [this, h](TObject* s) { (this->*h)(s); }; };
+  ButHelp->OnClick = button(&TFormTolvane::ButHelpClick);
+  ButStart->OnClick = button(&TFormTolvane::ButStartClick);
+  ButPreview->OnClick = button(&TFormTolvane::ButPreviewClick);
+  PCMain->OnChange = [this](TObject*) { SettingsChanged(); };
+}
+
+void TFormTolvane::ButPreviewClick(TObject*) {
+  if (!PreviewForm) PreviewForm = new TFormPreview(this);
+  // The image is read again each time the window is asked for.
+  PreviewForm->ShowForm();
+  if (!RunInProgress()) PreviewForm->ReadFromHost();
+}
+
+void TFormTolvane::SettingsChanged() {
+  if (PreviewForm) PreviewForm->SettingsChanged();
 }
 
 }  // namespace tolvane

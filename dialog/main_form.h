@@ -14,6 +14,8 @@
 
 namespace tolvane {
 
+class TFormPreview;
+
 // Codes of window message 1044 (WM_USER + 20), both parameters alike.
 constexpr unsigned kRemoteMessage = 1044;
 constexpr uintptr_t kRemoteStart = 1021;
@@ -91,6 +93,11 @@ class TFormTolvane : public tk::TForm, public TolvaneParameters {
   PreviewCrop PreviewArea;      // the last preview's crop, inside the image
   PreviewPlanes PreviewBefore;  // the crop as the host gave it
   PreviewPlanes PreviewAfter;   // the tool's result for it; empty unless the last preview succeeded
+  // The Preview window, made when first asked for; freed with the dialog.
+  TFormPreview* PreviewForm = nullptr;
+  void ButPreviewClick(tk::TObject* sender);
+  // A parameter or the page changed: what the tool would be given may differ.
+  void SettingsChanged();
 
   void WndProc(tk::TMessage& m) override;
   void KeyDown(uint16_t& key, tk::TShiftState shift) override;  // Esc cancels a run

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dialog/run/host_callback.h"
+
 namespace tolvane {
 
 PreviewCrop FitCrop(PreviewCrop crop, int imageWidth, int imageHeight) {
@@ -47,6 +49,22 @@ PreviewPlanes CopyCrop(const float* plane0, const float* plane2, const float* pl
     }
   }
   return p;
+}
+
+HostImage ReadHostImage() {
+  HostImage im;
+  const intptr_t image = CallHost(hcCurrentImage, kCurrentImageSelector, 0, 0);
+  if (image == 0) return im;
+  int32_t width = 0, height = 0;
+  CallHost(hcGetSize, image, reinterpret_cast<intptr_t>(&width), reinterpret_cast<intptr_t>(&height));
+  CallHost(hcGetPlane, image, reinterpret_cast<intptr_t>(&im.plane0), 0);
+  CallHost(hcGetPlane, image, reinterpret_cast<intptr_t>(&im.plane2), 2);
+  CallHost(hcGetPlane, image, reinterpret_cast<intptr_t>(&im.plane3), 3);
+  im.width = width;
+  im.height = height;
+  // A monochrome image gives plane 0 for every index.
+  im.isColour = im.plane0 != im.plane2;
+  return im;
 }
 
 std::wstring PreviewLogLine(const PreviewCrop& crop, int imageWidth, int imageHeight) {

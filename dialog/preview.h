@@ -45,6 +45,22 @@ struct PreviewPlanes {
 PreviewPlanes CopyCrop(const float* plane0, const float* plane2, const float* plane3, bool isColour,
                        int imageWidth, int imageHeight, const PreviewCrop& crop);
 
+// The host's current image as commands 16, 1 and 0 give it (the only
+// commands a preview sends). The planes are the host's: read them, never
+// write them, and never keep them past the handler that asked.
+struct HostImage {
+  int width = 0, height = 0;
+  bool isColour = false;
+  float* plane0 = nullptr;
+  float* plane2 = nullptr;
+  float* plane3 = nullptr;
+  bool Usable() const {
+    return width > 0 && height > 0 && plane0 != nullptr && (!isColour || (plane2 != nullptr && plane3 != nullptr));
+  }
+};
+// Without an open image (or a host): an empty one.
+HostImage ReadHostImage();
+
 // The preview's first log line: that it is a preview and where its crop lies.
 std::wstring PreviewLogLine(const PreviewCrop& crop, int imageWidth, int imageHeight);
 

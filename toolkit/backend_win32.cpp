@@ -516,6 +516,24 @@ LRESULT HandleControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return 0;
       }
       break;
+    case WM_SIZE:
+      // Only a form the user can size follows its window; a fixed one keeps
+      // the client size it was laid out for (PlaceForm corrects the frame).
+      if (auto* f = dynamic_cast<TForm*>(c); f && f->Sizeable && w != SIZE_MINIMIZED)
+        f->ClientResized_(LOWORD(l), HIWORD(l));
+      break;
+    case WM_GETMINMAXINFO:
+      if (auto* f = dynamic_cast<TForm*>(c); f && f->Sizeable && (f->MinClientWidth > 0 || f->MinClientHeight > 0)) {
+        RECT r{0, 0, f->ScaleValue(f->MinClientWidth), f->ScaleValue(f->MinClientHeight)};
+        const DWORD style = DWORD(GetWindowLongPtrW(h, GWL_STYLE)), ex = DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE));
+        if (!(Dpi().adjustForDpi && Dpi().adjustForDpi(&r, style, FALSE, ex, UINT(f->PixelsPerInch()))))
+          AdjustWindowRectEx(&r, style, FALSE, ex);
+        auto* mm = reinterpret_cast<MINMAXINFO*>(l);
+        mm->ptMinTrackSize.x = r.right - r.left;
+        mm->ptMinTrackSize.y = r.bottom - r.top;
+        return 0;
+      }
+      break;
     case WM_MOVE:
       if (auto* f = dynamic_cast<TForm*>(c)) {
         RECT r;
@@ -694,9 +712,12 @@ void CreateWindowFor(TControl* c) {
   int x = c->Left(), y = c->Top(), w = c->Width(), h = c->Height();
   HMENU id = nullptr;
   if (auto* f = dynamic_cast<TForm*>(c)) {
-    parent = static_cast<HWND>(Application().Handle);
+    parent = f->PopupParent && f->PopupParent->HandleAllocated() ? H(f->PopupParent)
+                                                                 : static_cast<HWND>(Application().Handle);
     style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-    ex = WS_EX_CONTROLPARENT | (f->DialogBorder ? WS_EX_DLGMODALFRAME : 0) | (f->StayOnTop ? WS_EX_TOPMOST : 0);
+    if (f->Sizeable) style |= WS_THICKFRAME | WS_MAXIMIZEBOX;
+    ex = WS_EX_CONTROLPARENT | (f->DialogBorder && !f->Sizeable ? WS_EX_DLGMODALFRAME : 0) |
+         (f->StayOnTop ? WS_EX_TOPMOST : 0);
     SIZE size = FormWindowSize(f, style, ex);
     w = size.cx;
     h = size.cy;

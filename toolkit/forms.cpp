@@ -21,6 +21,13 @@ void TForm::SetClientSize(int w, int h) {
   SetBounds(Left(), Top(), w, h);  // the back end adds the frame when it makes the window
 }
 
+void TForm::ClientResized_(int w, int h) {
+  if (w == clientW_ && h == clientH_) return;
+  clientW_ = w;
+  clientH_ = h;
+  UpdateBounds_(Left(), Top(), w, h);  // Resized lays the children out; the window has its size already
+}
+
 void TForm::ScaleForPixelsPerInch(int dpi) {
   if (dpi <= 0 || dpi == ppi_) return;
   // Through the designed 96 DPI: scaling up from there and back down is

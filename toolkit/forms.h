@@ -18,6 +18,13 @@ class TForm : public TWinControl {
   bool StayOnTop = false;
   bool DialogBorder = true;   // fixed size, no minimise or maximise box
   bool CenterOnScreen = true; // centred when first shown (on the owner's monitor)
+  // The user can size the window (DialogBorder is then ignored); its client
+  // area never goes below the minimum, given in 96-DPI pixels.
+  bool Sizeable = false;
+  int MinClientWidth = 0, MinClientHeight = 0;
+  // The form whose window owns this one (it stays above it and goes with
+  // it); null: the application's window, as for the library's first form.
+  TForm* PopupParent = nullptr;
 
   // The DPI the form's bounds and fonts are laid out for (96 as designed).
   int PixelsPerInch() const { return ppi_; }
@@ -71,6 +78,8 @@ class TForm : public TWinControl {
   bool SkipErase() const override { return false; }
 
   bool shownOnce_ = false;
+  // The back end: the user sized the window to this client area.
+  void ClientResized_(int w, int h);
 
  private:
   int clientW_ = 0, clientH_ = 0;
