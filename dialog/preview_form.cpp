@@ -224,7 +224,9 @@ void TPreviewView::Paint() {
 TFormPreview::TFormPreview(TFormTolvane* dialog) : TForm(dialog), dialog_(dialog) {
   Name = L"FormPreview";
   SetCaption(L"Preview");
-  SetClientSize(860, 560);
+  // Room for a 512-pixel crop at 1:1 on both sides beside the navigator's
+  // column; a smaller screen gets a window that fits its work area.
+  SetClientSize(1314, 546);
   Sizeable = true;
   MinClientWidth = 560;
   MinClientHeight = 380;

@@ -264,6 +264,16 @@ void FitFormToDpi(TForm* f, HWND h) {
   f->ScaleForPixelsPerInch(WindowDpi(h));
   DWORD style = DWORD(GetWindowLongPtrW(h, GWL_STYLE)), ex = DWORD(GetWindowLongPtrW(h, GWL_EXSTYLE));
   SIZE size = FormWindowSize(f, style, ex);
+  if (f->Sizeable) {
+    // A window the user can size starts no larger than the screen's work area.
+    const TRect work = WorkAreaFor(GetWindow(h, GW_OWNER), h);
+    const int frameW = int(size.cx) - f->ClientWidth(), frameH = int(size.cy) - f->ClientHeight();
+    const int w = std::min(f->ClientWidth(), work.Width() - frameW), hh = std::min(f->ClientHeight(), work.Height() - frameH);
+    if (w != f->ClientWidth() || hh != f->ClientHeight()) {
+      f->SetClientSize(std::max(w, 1), std::max(hh, 1));
+      size = FormWindowSize(f, style, ex);
+    }
+  }
   POINT at{now.left, now.top};
   if (f->CenterOnScreen) {
     TPoint p = CenterInArea(WorkAreaFor(GetWindow(h, GW_OWNER), h), int(size.cx), int(size.cy));

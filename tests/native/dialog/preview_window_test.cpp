@@ -279,7 +279,7 @@ TEST_F(PreviewWindow, LayoutFollowsTheSizeAndTheDpi) {
   ASSERT_NE(p, nullptr);
   for (int dpi : {96, 144}) {
     p->ScaleForPixelsPerInch(dpi);
-    for (auto [w, h] : {std::pair{p->ScaleValue(860), p->ScaleValue(560)}, std::pair{1500, 900}}) {
+    for (auto [w, h] : {std::pair{p->ScaleValue(1314), p->ScaleValue(546)}, std::pair{1500, 900}}) {
       SCOPED_TRACE(std::to_string(dpi) + " dpi, " + std::to_string(w) + " x " + std::to_string(h));
       p->ClientResized_(w, h);
       EXPECT_EQ(p->Navigator->Width(), p->ScaleValue(256) + 2);
