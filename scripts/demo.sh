@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds what the demo needs (FreeImage for x64, the 64-bit plug-in, the stand-in
 # host and rc-astro.exe), then runs the plug-in in the stand-in host under Wine on
-# a real 16-bit star field: a whole run on the BlurXterminator page. Results and
+# a real 16-bit star field: a preview on a crop in the Preview window, then a
+# whole run on the BlurXterminator page. Results and
 # pictures in out/demo/.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,7 +26,7 @@ fi
 args=(--synthetic)
 [ -f "$sample" ] && args=(--fits "Z:${sample//\//\\}")
 win() { echo "Z:${1//\//\\}"; }
-rm -f "$OUT/dialog.png" "$OUT/before-after.png"
+rm -f "$OUT/dialog.png" "$OUT/before-after.png" "$OUT/preview.png"
 
 source scripts/wine-env.sh
 tolvane_wine_start
@@ -34,11 +35,13 @@ cd build/win64/bin
 set +e
 wine host.exe "${args[@]}" --page "${TOLVANE_DEMO_PAGE:-0}" \
   --out "$(win "$OUT/result.fits")" --log "$(win "$OUT/log.txt")" \
-  --shot "$(win "$OUT/dialog.png")" --preview "$(win "$OUT/before-after.png")" | tr -d '\r'
+  --shot "$(win "$OUT/dialog.png")" --preview "$(win "$OUT/before-after.png")" \
+  --preview-window "$(win "$OUT/preview.png")" | tr -d '\r'
 rc=${PIPESTATUS[0]}
 set -e
 echo "demo: input ${sample##*/}, result and log in $OUT (host exit code $rc)"
 echo "demo: the dialog after the run:       $OUT/dialog.png"
 echo "demo: the image before | after:       $OUT/before-after.png"
+echo "demo: the Preview window after a preview: $OUT/preview.png"
 echo "demo: took $(( $(date +%s) - started )) s"
 exit $rc

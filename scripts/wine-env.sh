@@ -76,7 +76,9 @@ tolvane_wine_start() {
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
   fi
   # A persistent server with detached streams: helpers must not hold our pipes.
-  setsid wineserver -p </dev/null >/dev/null 2>&1
+  # One that runs already for this prefix (an earlier shell's) is used as it is:
+  # the second start fails, which must not end a script under set -e.
+  setsid wineserver -p </dev/null >/dev/null 2>&1 || true
   setsid timeout "$TOLVANE_WINE_WAIT" wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 

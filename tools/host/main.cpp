@@ -5,7 +5,7 @@
 //   host.exe [--fits FILE | --synthetic [--size W H]] [--page 0|1|2] [--out FILE.fits] [--log FILE]
 //            [--plugin PATH] [--no-run] [--exit-after-finalize | --unload-after-finalize]
 //            [--shot FILE.png] [--preview FILE.png] [--fpu X87:MXCSR] [--unload-during-run]
-//            [--open-png FILE.png]
+//            [--open-png FILE.png] [--preview-window FILE.png]
 // --plugin loads the plug-in by the full path given (relative: to the host's
 // folder), as hosts with a plug-in folder do. The last two finalize the
 // plug-in and then exit at once, or free it at once and go on for a while,
@@ -24,12 +24,17 @@
 // plug-in or program in the host's process might: loads FreeImage by its bare
 // name and opens that PNG through its official exports (exit code 4 when it
 // cannot).
+// --preview-window opens the plug-in's Preview window from the dialog before
+// the run, runs a preview on its default crop and saves the window as a PNG
+// (exit code 5 when the window or its result is missing); the image is
+// unchanged by it, and the run goes on as without it.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "fits.h"
 #include "host.h"
@@ -120,10 +125,65 @@ bool OpenPngByBareName(const std::wstring& png) {
   return ok;
 }
 
+struct OwnedFind {
+  HWND owner;
+  HWND found;
+};
+
+BOOL CALLBACK FindPreviewWindow(HWND h, LPARAM l) {
+  auto* f = reinterpret_cast<OwnedFind*>(l);
+  if (GetWindow(h, GW_OWNER) == f->owner && host::WindowText(h) == L"Preview") {
+    f->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Opens the Preview window from the dialog, runs a preview as a click on its
+// button does, saves the window, and closes it again. The host must hear
+// nothing but reads.
+bool PreviewWindowShot(host::StandInHost& h, const std::wstring& png) {
+  HWND button = host::FindButton(h.Dialog(), L"Preview");
+  if (!button) {
+    std::fprintf(stderr, "host: the dialog has no Preview button\n");
+    return false;
+  }
+  SendMessageW(button, BM_CLICK, 0, 0);
+  h.Pump();
+  OwnedFind f{h.Dialog(), nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), FindPreviewWindow, reinterpret_cast<LPARAM>(&f));
+  HWND run = f.found ? host::FindButton(f.found, L"Run preview") : nullptr;
+  if (!run) {
+    std::fprintf(stderr, "host: no Preview window with a Run preview button\n");
+    return false;
+  }
+  const size_t before = h.Commands().size();
+  SendMessageW(run, BM_CLICK, 0, 0);  // returns when the preview has ended
+  h.Pump();
+  const std::vector<int> commands = h.Commands();
+  bool onlyReads = true;
+  std::printf("preview: host commands:");
+  for (size_t i = before; i < commands.size(); ++i) {
+    std::printf(" %d", commands[i]);
+    onlyReads = onlyReads && (commands[i] == 16 || commands[i] == 1 || commands[i] == 0);
+  }
+  const std::wstring log = h.LogText();
+  std::printf("\n--- dialog log after the preview ---\n%ls\n------------------\n", log.c_str());
+  const bool ran = log.rfind(L"Preview of ", 0) == 0 && log.find(L"Plugin error") == std::wstring::npos &&
+                   log.find(L"Preview cancelled.") == std::wstring::npos;
+  const bool saved = host::SaveWindowPng(f.found, Narrow(png));
+  if (!saved) std::fprintf(stderr, "host: cannot save the Preview window picture %ls\n", png.c_str());
+  SendMessageW(f.found, WM_CLOSE, 0, 0);
+  h.Pump();
+  if (!onlyReads) std::fprintf(stderr, "host: the preview sent more than reads\n");
+  if (!ran) std::fprintf(stderr, "host: the preview did not end with a result\n");
+  return onlyReads && ran && saved;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  std::wstring fitsPath, outPath, logPath, shotPath, previewPath, openPngPath, pluginPath = ExeFolder() + L"tolvane.dll";
+  std::wstring fitsPath, outPath, logPath, shotPath, previewPath, openPngPath, previewWindowPath, pluginPath = ExeFolder() + L"tolvane.dll";
   int page = 0, syntheticWidth = 320, syntheticHeight = 240;
   bool run = true, exitAfterFinalize = false, unloadAfterFinalize = false, unloadDuringRun = false;
   bool fpuSet = false;
@@ -137,6 +197,7 @@ int wmain(int argc, wchar_t** argv) {
     else if (a == L"--shot") shotPath = next();
     else if (a == L"--preview") previewPath = next();
     else if (a == L"--open-png") openPngPath = next();
+    else if (a == L"--preview-window") previewWindowPath = next();
     else if (a == L"--page") page = _wtoi(next().c_str());
     else if (a == L"--synthetic") fitsPath.clear();
     else if (a == L"--size") {
@@ -206,6 +267,7 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (!h.SelectPage(page)) std::fprintf(stderr, "host: cannot select page %d\n", page);
+  if (!previewWindowPath.empty() && !PreviewWindowShot(h, previewWindowPath)) return 5;
   if (unloadDuringRun) {
     h.ArmOnce(host::StandInHost::TimerAction::FinalizeAndUnload, 1500);
     intptr_t answer = h.SendStart();
