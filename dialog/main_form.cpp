@@ -88,7 +88,10 @@ TFormTolvane::TFormTolvane(TComponent* owner) : TForm(owner) {
   OnShow = [this](TObject* s) { FormShow(s); };
   // The close box stops a run, as closing a progress window does; hidden,
   // the dialog would leave nothing to press over the disabled host.
-  OnClose = [this](TObject*) { RequestCancel(); };
+  OnClose = [this](TObject*) {
+    RequestCancel();
+    if (PreviewForm) PreviewForm->Close();  // it works on the dialog's settings: it goes with it
+  };
   KeyPreview = true;  // Esc cancels a run wherever the focus is
   FormCreate(this);
 }

@@ -234,6 +234,10 @@ TFormPreview::TFormPreview(TFormTolvane* dialog) : TForm(dialog), dialog_(dialog
   PopupParent = dialog;
   SetColor(clBtnFace);
   KeyPreview = true;  // Esc stops a preview wherever the focus is
+  // Closing the window stops its preview, as the dialog's close box stops a run.
+  OnClose = [this](TObject*) {
+    if (dialog_->PreviewInProgress()) dialog_->RequestCancel();
+  };
 
   Navigator = new TPreviewNavigator(this);
   Navigator->Name = L"Navigator";

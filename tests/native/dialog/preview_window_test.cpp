@@ -257,6 +257,42 @@ TEST_F(PreviewWindow, EscOrStopEndsAPreview) {
   EXPECT_EQ(TempEntries(), 0u);
 }
 
+// Closing the Preview window stops its preview; closing the dialog hides the
+// Preview window with it.
+TEST_F(PreviewWindow, ClosingStopsThePreviewAndFollowsTheDialog) {
+  const pc::Image im = pc::MonoTwelveBit(64, 48);
+  Serve(im);
+  fs::create_directories(root / "silent");
+  {
+    std::ofstream f(root / "silent/rc-astro.exe");
+    f << "#!/bin/sh\necho \"Loading the model\"\nsleep 20\n";
+  }
+  fs::permissions(root / "silent/rc-astro.exe", fs::perms::owner_all);
+  setenv("PATH", ((root / "silent").string() + ":" + std::getenv("PATH")).c_str(), 1);
+  TFormPreview* p = Open();
+  ASSERT_NE(p, nullptr);
+  int closes = 0;
+  tk::backend::SetProcessMessagesHook([&] {
+    if (closes == 0 && form->PreviewInProgress()) {
+      ++closes;
+      p->Close();
+    }
+  });
+  p->ButRunPreview->Click();
+  tk::backend::SetProcessMessagesHook(nullptr);
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(p->Visible());
+  const auto* lines = form->MemoLog->Lines();
+  EXPECT_EQ((*lines)[lines->Count() - 1], L"Preview cancelled.");
+  EXPECT_EQ(TempEntries(), 0u);
+
+  EXPECT_EQ(Open(), p);
+  EXPECT_TRUE(p->Visible());
+  form->Close();
+  EXPECT_FALSE(p->Visible());
+  EXPECT_FALSE(form->Visible());
+}
+
 // No image open: the window says so and Run preview starts nothing.
 TEST_F(PreviewWindow, WithoutAnImage) {
   host.width = host.height = 0;
