@@ -101,12 +101,12 @@ bool OpenPngByBareName(const std::wstring& png) {
   using LoadU = void*(__stdcall*)(int, const wchar_t*, int);
   using Query = unsigned(__stdcall*)(void*);
   using Unload = void(__stdcall*)(void*);
-  auto getFileType = reinterpret_cast<GetFileTypeU>(GetProcAddress(m, HOST_FI_EXPORT(FreeImage_GetFileTypeU, 8)));
-  auto load = reinterpret_cast<LoadU>(GetProcAddress(m, HOST_FI_EXPORT(FreeImage_LoadU, 12)));
-  auto width = reinterpret_cast<Query>(GetProcAddress(m, HOST_FI_EXPORT(FreeImage_GetWidth, 4)));
-  auto height = reinterpret_cast<Query>(GetProcAddress(m, HOST_FI_EXPORT(FreeImage_GetHeight, 4)));
-  auto bpp = reinterpret_cast<Query>(GetProcAddress(m, HOST_FI_EXPORT(FreeImage_GetBPP, 4)));
-  auto unload = reinterpret_cast<Unload>(GetProcAddress(m, HOST_FI_EXPORT(FreeImage_Unload, 4)));
+  auto getFileType = reinterpret_cast<GetFileTypeU>(reinterpret_cast<void*>(GetProcAddress(m, HOST_FI_EXPORT(FreeImage_GetFileTypeU, 8))));
+  auto load = reinterpret_cast<LoadU>(reinterpret_cast<void*>(GetProcAddress(m, HOST_FI_EXPORT(FreeImage_LoadU, 12))));
+  auto width = reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(m, HOST_FI_EXPORT(FreeImage_GetWidth, 4))));
+  auto height = reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(m, HOST_FI_EXPORT(FreeImage_GetHeight, 4))));
+  auto bpp = reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(m, HOST_FI_EXPORT(FreeImage_GetBPP, 4))));
+  auto unload = reinterpret_cast<Unload>(reinterpret_cast<void*>(GetProcAddress(m, HOST_FI_EXPORT(FreeImage_Unload, 4))));
   bool ok = false;
   if (getFileType && load && width && height && bpp && unload) {
     const int format = getFileType(png.c_str(), 0);
