@@ -103,10 +103,9 @@ class TFormTolvane : public tk::TForm, public TolvaneParameters {
   void KeyDown(uint16_t& key, tk::TShiftState shift) override;  // Esc cancels a run
 
  private:
-  struct RunScope;
+  struct RunScope;  // run_scope.h: what a run or a preview gives back
   void CreateLayout();
   void WireEvents();
-  struct PreviewScope;
   // firstLine, when given, opens the log before the tool's lines.
   int LaunchTool(const std::wstring& firstLine = std::wstring());
   // program: the tool's full path (empty: none was found).

@@ -6,6 +6,7 @@
 #include "dialog/run/time_left.h"
 #include "dialog/run/tool_runner.h"
 #include "dialog/main_form.h"
+#include "dialog/run_scope.h"
 #include "imaging/freeimage_library.h"
 #include "imaging/result_reader.h"
 #include "imaging/tiff_writer.h"
@@ -16,48 +17,34 @@ namespace tolvane {
 
 using namespace tk;
 
-// One run's state, given back on every way out of ButStartClick, exceptions
-// included: both temporary files deleted once named, Start back from "Stop",
-// the host's window enabled again, the gauge empty, the running state and a
-// cancel request cleared, and a quit that came meanwhile posted again.
-struct TFormTolvane::RunScope {
-  explicit RunScope(TFormTolvane& f) : form(f), handler(&f) {
-    form.running_ = true;
-    form.cancelRequested_ = false;
-    Application().HoldQuit();
-  }
-  ~RunScope() {
-    if (filesNamed) {
-      platform::DeleteFile(form.TempInputFile);  // a failure to delete is ignored
-      platform::DeleteFile(form.TempOutputFile);
-    }
-    if (toolStarted) {
-      form.ButStart->SetCaption(L"Start");
-      form.GauLog->SetProgress(0);
-    }
-    Application().EnableOwner(disabledOwner);
-    form.running_ = false;
-    form.cancelRequested_ = false;
-    Application().ReleaseQuit();
-  }
-  RunScope(const RunScope&) = delete;
-  RunScope& operator=(const RunScope&) = delete;
+TFormTolvane::RunScope::RunScope(TFormTolvane& f, Kind kind) : form(f), handler(&f) {
+  form.running_ = true;
+  form.previewing_ = kind == Kind::Preview;
+  form.cancelRequested_ = false;
+  Application().HoldQuit();
+}
 
-  // From here on messages are dispatched for minutes while the host's planes
-  // are in use: the host's window waits, as under a modal operation, so its
-  // image cannot be closed or resized under the run, and Start stops the run.
-  void ToolStarting() {
-    toolStarted = true;
-    disabledOwner = Application().DisableOwner();
-    form.ButStart->SetCaption(L"Stop");
+TFormTolvane::RunScope::~RunScope() {
+  if (filesNamed) {
+    platform::DeleteFile(form.TempInputFile);  // a failure to delete is ignored
+    platform::DeleteFile(form.TempOutputFile);
   }
+  if (toolStarted) {
+    form.ButStart->SetCaption(L"Start");
+    form.GauLog->SetProgress(0);
+  }
+  Application().EnableOwner(disabledOwner);
+  form.running_ = false;
+  form.previewing_ = false;
+  form.cancelRequested_ = false;
+  Application().ReleaseQuit();
+}
 
-  TFormTolvane& form;
-  TForm::HandlerScope handler;  // a release of the dialog waits until the run has unwound
-  bool filesNamed = false;
-  bool toolStarted = false;
-  void* disabledOwner = nullptr;  // the host's window while this run keeps it disabled
-};
+void TFormTolvane::RunScope::ToolStarting() {
+  toolStarted = true;
+  disabledOwner = Application().DisableOwner();
+  form.ButStart->SetCaption(L"Stop");
+}
 
 bool TFormTolvane::RequestCancel() {
   if (!running_) return false;
@@ -73,7 +60,7 @@ void TFormTolvane::ButStartClick(TObject*) {
     RequestCancel();
     return;
   }
-  RunScope run(*this);
+  RunScope run(*this, RunScope::Kind::Run);
   FormShow(this);
 
   // Without its image library a run could not read a result: it says what is

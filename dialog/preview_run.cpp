@@ -3,6 +3,7 @@
 // holds what a full run would write for those pixels; the result comes back
 // into planes of our own, and the host is never told of a change.
 #include "dialog/main_form.h"
+#include "dialog/run_scope.h"
 #include "dialog/run/host_callback.h"
 #include "dialog/run/measure.h"
 #include "dialog/run/tool_runner.h"
@@ -15,51 +16,6 @@ namespace tolvane {
 
 using namespace tk;
 
-// Given back on every way out of RunPreview, exceptions included: both
-// temporary files deleted once named, Start back from "Stop", the host's
-// window enabled again, the gauge empty, the running and preview states and a
-// cancel request cleared, and a quit that came meanwhile posted again. While it
-// lives the preview counts as a run: a remote start and a second preview are
-// refused, and Start (reading "Stop") stops it.
-struct TFormTolvane::PreviewScope {
-  explicit PreviewScope(TFormTolvane& f) : form(f), handler(&f) {
-    form.running_ = true;
-    form.previewing_ = true;
-    form.cancelRequested_ = false;
-    Application().HoldQuit();
-  }
-  ~PreviewScope() {
-    if (filesNamed) {
-      platform::DeleteFile(form.TempInputFile);  // a failure to delete is ignored
-      platform::DeleteFile(form.TempOutputFile);
-    }
-    if (toolStarted) {
-      form.ButStart->SetCaption(L"Start");
-      form.GauLog->SetProgress(0);
-    }
-    Application().EnableOwner(disabledOwner);
-    form.running_ = false;
-    form.previewing_ = false;
-    form.cancelRequested_ = false;
-    Application().ReleaseQuit();
-  }
-  PreviewScope(const PreviewScope&) = delete;
-  PreviewScope& operator=(const PreviewScope&) = delete;
-
-  TFormTolvane& form;
-  TForm::HandlerScope handler;  // a release of the dialog waits until the preview has unwound
-  // As during a run: the host's window waits and Start stops the preview.
-  void ToolStarting() {
-    toolStarted = true;
-    disabledOwner = Application().DisableOwner();
-    form.ButStart->SetCaption(L"Stop");
-  }
-
-  bool filesNamed = false;
-  bool toolStarted = false;
-  void* disabledOwner = nullptr;  // the host's window while this preview keeps it disabled
-};
-
 bool TFormTolvane::RunPreview() {
   // The crop's size is known only once the host has said the image's size.
   return RunPreview(PreviewCrop{0, 0, -1, -1});
@@ -67,7 +23,7 @@ bool TFormTolvane::RunPreview() {
 
 bool TFormTolvane::RunPreview(const PreviewCrop& wanted) {
   if (running_) return false;
-  PreviewScope run(*this);
+  RunScope run(*this, RunScope::Kind::Preview);
   PreviewAfter = PreviewPlanes();
   FormShow(this);
 

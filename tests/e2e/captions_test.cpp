@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -27,6 +28,7 @@
 #include "controls/track.h"
 #include "controls/xmbutton.h"
 #include "dialog/main_form.h"
+#include "dialog/run/time_left.h"
 #include "platform/platform.h"
 #include "toolkit/graphics.h"
 #include "toolkit/stdctrls.h"
@@ -311,7 +313,7 @@ void CheckCaptions(TFormTolvane* form, const std::vector<Drawn>& drawn, const st
   }
   for (int i = 0; i < form->PCMain->PageCount(); ++i)
     EXPECT_TRUE(seen(form->PCMain, form->PCMain->Pages(i)->Caption())) << "tab " << i;
-  const std::wstring gauge = std::to_wstring(form->GauLog->Progress()) + L"%";
+  const std::wstring gauge = form->GauLog->Text();
   EXPECT_TRUE(seen(form->GauLog, gauge)) << Narrow(gauge);
 
   // Each tab's caption lies inside its own tab.
@@ -350,6 +352,36 @@ const Theme kThemes[] = {
 // one (at most four characters) is cut at the label's box.
 const wchar_t* const kModelFits[] = {L"5.0", L"4.1"};
 const wchar_t* const kModelCut[] = {L"12.3", L"WWWW"};
+
+// The gauge's texts at their longest, as a run writes them: the percentage
+// alone, and with the time left in hours. The font's digits share one
+// advance (checked below), so two digits of hours are as wide as any under
+// 100; the last is the longest time left the progress line's field is read up
+// to (a year).
+struct GaugeText {
+  int percent;
+  int secondsLeft;  // -1: the tool gave no time left
+  const wchar_t* expected;
+};
+const GaugeText kGaugeTexts[] = {
+    {100, -1, L"100%"},
+    {99, 99 * 3600 + 59 * 60 + 59, L"99%, 99:59:59 left"},
+    {100, 99 * 3600 + 59 * 60 + 59, L"100%, 99:59:59 left"},
+    {100, 366 * 24 * 3600, L"100%, 8784:00:00 left"},
+};
+
+void ShowGaugeText(TFormTolvane* form, const GaugeText& g) {
+  form->GauLog->SetProgress(g.percent);
+  form->GauLog->SetTextSuffix(TimeLeftSuffix(g.secondsLeft));
+  EXPECT_EQ(form->GauLog->Text(), g.expected);
+}
+
+// The table's last row is the longest time left a progress line can give.
+TEST(CaptionsGaugeTexts, LastRowIsTheLongestTimeLeftRead) {
+  const int longest = kGaugeTexts[std::size(kGaugeTexts) - 1].secondsLeft;
+  EXPECT_EQ(ParseTimeLeft(L" 99%|#########9| 99/100 [00:01<8784:00:00, 1.00it/s]"), longest);
+  EXPECT_EQ(ParseTimeLeft(L" 99%|#########9| 99/100 [00:01<8784:00:01, 1.00it/s]"), -1);
+}
 
 // ---- the parent: one child per DPI ---------------------------------------------
 
@@ -392,16 +424,38 @@ TEST(CaptionsChild, EveryPageLightAndDark) {
       colours.Set(theme.colours);
       SendMessageW(H(form.get()), WM_SYSCOLORCHANGE, 0, 0);
     }
-    // The gauge's longest text.
-    form->GauLog->SetProgress(100);
     for (int page = 0; page < 3; ++page) {
       SCOPED_TRACE("page " + std::to_string(page));
       form->PCMain->SetActivePageIndex(page);
       form->LabModel->SetVisible(false);
+      ShowGaugeText(form.get(), kGaugeTexts[0]);
       std::vector<Drawn> drawn = recorder.Repaint();
       CheckCaptions(form.get(), drawn);
       if (::testing::Test::HasFailure()) std::printf("%s", Table(drawn).c_str());
       if (page != 0) continue;
+      // The bottom row is the same on every page: its texts once, the
+      // gauge's at each of its longest.
+      EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const Drawn& d) {
+        return d.control == form->ButPreview && d.text == L"Preview";
+      })) << "the Preview button's caption was not drawn";
+      // Two digits of hours stand for any under 100 while every digit has one advance.
+      for (wchar_t digit = L'1'; digit <= L'9'; ++digit)
+        EXPECT_EQ(Measure(std::wstring(1, digit), form->GauLog->Font()).width,
+                  Measure(L"0", form->GauLog->Font()).width)
+            << Narrow(std::wstring(1, digit));
+      for (const GaugeText& g : kGaugeTexts) {
+        SCOPED_TRACE("gauge " + Narrow(g.expected));
+        ShowGaugeText(form.get(), g);
+        drawn = recorder.Repaint();
+        CheckCaptions(form.get(), drawn);
+        if (::testing::Test::HasFailure()) std::printf("%s", Table(drawn).c_str());
+        for (const Drawn& d : drawn)
+          if (d.control == form->GauLog)
+            std::printf("gauge at %d DPI: \"%s\" ink %d px wide in %d\n", dpi, Narrow(d.text).c_str(),
+                        d.extent.r - d.extent.l, d.clip.r - d.clip.l);
+      }
+      // The pictures show a run's text.
+      ShowGaugeText(form.get(), kGaugeTexts[1]);
       form->LabModel->SetVisible(true);
       for (const wchar_t* version : kModelFits) {
         SCOPED_TRACE("model " + Narrow(version));

@@ -177,7 +177,7 @@ TEST_F(DialogE2E, ScreenshotsLightAndDark) {
     host_->Pump();
     auto shot = testwin::CaptureClient(d);
     testwin::SavePng(shot, testwin::ArtifactPath("dialog-dark.png"));
-    // Between the gauge and the help button lies the dialog's own face colour.
+    // Between the Preview button and the help button lies the dialog's own face colour.
     EXPECT_EQ(light.At(212, 364), colours.Saved(0));
     EXPECT_EQ(shot.At(212, 364), dark[0]);
     // The log's background is the window colour.

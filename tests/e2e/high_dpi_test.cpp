@@ -176,8 +176,8 @@ TEST(HighDpiChild, LayoutFontsPlaceAndScreenshots) {
     host->Pump();
     auto shot = testwin::CaptureClient(d);
     EXPECT_TRUE(testwin::SavePng(shot, testwin::ArtifactPath(tag + "-dark.png")));
-    // Between the gauge (to 209 at 96 DPI) and the help button (from 217): the
-    // face; low in the log, below its three lines: the window colour.
+    // Between the Preview button (to 211 at 96 DPI) and the help button (from
+    // 217): the face; low in the log, below its three lines: the window colour.
     EXPECT_EQ(shot.At(213 * dpi / 96, want->start.t + 10), dark[0]);
     EXPECT_EQ(shot.At(want->memo.l + want->memo.w / 3, want->memo.t + want->memo.h - 8 * dpi / 96), dark[1]);
   }

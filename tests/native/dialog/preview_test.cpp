@@ -255,17 +255,21 @@ TEST_F(PreviewRun, ResultOfAnotherSizeIsRefused) {
   EXPECT_EQ(TempEntries(), 0u);
 }
 
-// While a run goes, a preview is refused and the run is not disturbed.
+// While a run goes, a preview is refused and the run is not disturbed; the
+// run does not count as a preview.
 TEST_F(PreviewRun, RefusedDuringARun) {
   const pc::Image im = pc::MonoTwelveBit(20, 10);
   Serve(im);
-  std::vector<bool> refused;
+  std::vector<bool> refused, previewing;
   tk::backend::SetProcessMessagesHook([&] {
-    if (refused.empty() && form->RunInProgress()) refused.push_back(!form->RunPreview());
+    if (!refused.empty() || !form->RunInProgress()) return;
+    previewing.push_back(form->PreviewInProgress());
+    refused.push_back(!form->RunPreview());
   });
   form->ButStartClick(form->ButStart);
   tk::backend::SetProcessMessagesHook(nullptr);
   EXPECT_EQ(refused, (std::vector<bool>{true}));
+  EXPECT_EQ(previewing, (std::vector<bool>{false}));
   EXPECT_EQ(host.commands, (std::vector<int>{16, 1, 0, 0, 0, 8, 2})) << Log();
   EXPECT_EQ(Log().find("Preview"), std::string::npos);
 }
