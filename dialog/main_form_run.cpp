@@ -72,21 +72,18 @@ void TFormTolvane::ButStartClick(TObject*) {
     return;
   }
 
-  const intptr_t image = CallHost(hcCurrentImage, kCurrentImageSelector, 0, 0);
-  if (image == 0) {
+  const HostImage host = ReadHostImage();
+  if (host.handle == 0) {
     MemoLog->Lines()->Clear();
     MemoLog->Lines()->Add(L"Please open an image.");
     return;
   }
-  int32_t width = 0, height = 0;
-  CallHost(hcGetSize, image, reinterpret_cast<intptr_t>(&width), reinterpret_cast<intptr_t>(&height));
-  float* plane0 = nullptr;
-  float* plane2 = nullptr;
-  float* plane3 = nullptr;
-  CallHost(hcGetPlane, image, reinterpret_cast<intptr_t>(&plane0), 0);
-  CallHost(hcGetPlane, image, reinterpret_cast<intptr_t>(&plane2), 2);
-  CallHost(hcGetPlane, image, reinterpret_cast<intptr_t>(&plane3), 3);
-  const bool isColour = plane0 != plane2;
+  const intptr_t image = host.handle;
+  const int32_t width = host.width, height = host.height;
+  float* const plane0 = host.plane0;
+  float* const plane2 = host.plane2;
+  float* const plane3 = host.plane3;
+  const bool isColour = host.isColour;
 
   // The result of a larger image could not be read back: refuse it before
   // anything is written, rather than after the tool's whole run.

@@ -55,6 +55,7 @@ HostImage ReadHostImage() {
   HostImage im;
   const intptr_t image = CallHost(hcCurrentImage, kCurrentImageSelector, 0, 0);
   if (image == 0) return im;
+  im.handle = image;
   int32_t width = 0, height = 0;
   CallHost(hcGetSize, image, reinterpret_cast<intptr_t>(&width), reinterpret_cast<intptr_t>(&height));
   CallHost(hcGetPlane, image, reinterpret_cast<intptr_t>(&im.plane0), 0);

@@ -1,6 +1,7 @@
 // The preview's crop: where it lies in the host image and its samples copied
 // into planes of our own, so that a preview never writes into the host's.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ PreviewPlanes CopyCrop(const float* plane0, const float* plane2, const float* pl
 // commands a preview sends). The planes are the host's: read them, never
 // write them, and never keep them past the handler that asked.
 struct HostImage {
+  intptr_t handle = 0;  // 0: no image is open (nothing else was asked)
   int width = 0, height = 0;
   bool isColour = false;
   float* plane0 = nullptr;

@@ -34,22 +34,18 @@ bool TFormTolvane::RunPreview(const PreviewCrop& wanted) {
     return false;
   }
   // Only commands that read: the host never hears of a preview as a change.
-  const intptr_t image = CallHost(hcCurrentImage, kCurrentImageSelector, 0, 0);
-  if (image == 0) {
+  const HostImage host = ReadHostImage();
+  if (host.handle == 0) {
     MemoLog->Lines()->Clear();
     MemoLog->Lines()->Add(L"Please open an image.");
     return false;
   }
-  int32_t width = 0, height = 0;
-  CallHost(hcGetSize, image, reinterpret_cast<intptr_t>(&width), reinterpret_cast<intptr_t>(&height));
-  float* plane0 = nullptr;
-  float* plane2 = nullptr;
-  float* plane3 = nullptr;
-  CallHost(hcGetPlane, image, reinterpret_cast<intptr_t>(&plane0), 0);
-  CallHost(hcGetPlane, image, reinterpret_cast<intptr_t>(&plane2), 2);
-  CallHost(hcGetPlane, image, reinterpret_cast<intptr_t>(&plane3), 3);
-  const bool isColour = plane0 != plane2;
-  if (width <= 0 || height <= 0 || plane0 == nullptr || (isColour && (plane2 == nullptr || plane3 == nullptr))) {
+  const int32_t width = host.width, height = host.height;
+  float* const plane0 = host.plane0;
+  float* const plane2 = host.plane2;
+  float* const plane3 = host.plane3;
+  const bool isColour = host.isColour;
+  if (!host.Usable()) {
     MemoLog->Lines()->Clear();
     MemoLog->Lines()->Add(L"Plugin error: the image has no pixels to preview.");
     return false;
