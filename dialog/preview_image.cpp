@@ -70,20 +70,36 @@ DisplayStretch MeasureDisplayStretch(const float* plane0, const float* plane2, c
   const float* planes[3] = {plane0, plane2, plane3};
   const int planeCount = isColour ? 3 : 1;
 
+  // Four interleaved counters per bucket: a sky background puts most samples
+  // into a few buckets, and one counter would make each increment wait for the
+  // last. 32-bit counters, emptied into the totals every kChunk samples.
+  constexpr size_t kChunk = size_t(1) << 30;
   std::vector<uint64_t> upper(65536, 0);
-  uint64_t counted = 0;
-  uint32_t maxKey = 0;
+  std::vector<uint32_t> part(4 * 65536);
   for (int p = 0; p < planeCount; ++p) {
-    const float* src = planes[p];
-    for (size_t i = 0; i < n; ++i) {
-      const uint32_t b = BitsOf(src[i]);
-      if (!FiniteBits(b)) continue;
-      const uint32_t k = OrderKey(b);
-      ++upper[k >> 16];
-      maxKey = std::max(maxKey, k);
-      ++counted;
+    for (size_t start = 0; start < n; start += kChunk) {
+      const float* src = planes[p] + start;
+      const size_t m = std::min(kChunk, n - start);
+      std::fill(part.begin(), part.end(), 0u);
+      uint32_t* h = part.data();
+      size_t i = 0;
+      for (; i + 4 <= m; i += 4) {
+        ++h[OrderKey(BitsOf(src[i])) >> 16];
+        ++h[65536 + (OrderKey(BitsOf(src[i + 1])) >> 16)];
+        ++h[2 * 65536 + (OrderKey(BitsOf(src[i + 2])) >> 16)];
+        ++h[3 * 65536 + (OrderKey(BitsOf(src[i + 3])) >> 16)];
+      }
+      for (; i < m; ++i) ++h[OrderKey(BitsOf(src[i])) >> 16];
+      for (size_t b = 0; b < 65536; ++b)
+        upper[b] += uint64_t(h[b]) + h[65536 + b] + h[2 * 65536 + b] + h[3 * 65536 + b];
     }
   }
+  // The infinities and NaNs fill whole buckets of their own: 0x0000-0x007F
+  // (sign set) and 0xFF80-0xFFFF (sign clear). They are not counted.
+  std::fill(upper.begin(), upper.begin() + 0x80, 0);
+  std::fill(upper.begin() + 0xFF80, upper.end(), 0);
+  uint64_t counted = 0;
+  for (uint64_t c : upper) counted += c;
   if (counted == 0) return s;
 
   // black: the least value with at least 10 % of the samples at or below it;
@@ -99,9 +115,7 @@ DisplayStretch MeasureDisplayStretch(const float* plane0, const float* plane2, c
   for (int p = 0; p < planeCount; ++p) {
     const float* src = planes[p];
     for (size_t i = 0; i < n; ++i) {
-      const uint32_t b = BitsOf(src[i]);
-      if (!FiniteBits(b)) continue;
-      const uint32_t k = OrderKey(b);
+      const uint32_t k = OrderKey(BitsOf(src[i]));  // both buckets are finite ones
       const uint32_t hi = k >> 16;
       if (hi == blackBucket) ++lowerBlack[k & 0xFFFFu];
       if (hi == whiteBucket) ++lowerWhite[k & 0xFFFFu];
@@ -118,7 +132,10 @@ DisplayStretch MeasureDisplayStretch(const float* plane0, const float* plane2, c
   // sample shows white; a constant image a unit above black. white > black
   // always, so a stretch never divides by zero.
   if (!(s.white > s.black)) {
-    const float brightest = FromOrderKey(maxKey);
+    float brightest = s.black;
+    for (int p = 0; p < planeCount; ++p)
+      for (size_t i = 0; i < n; ++i)
+        if (std::isfinite(planes[p][i])) brightest = std::max(brightest, planes[p][i]);
     s.white = brightest > s.black ? brightest : s.black + 1.0f;
     if (!(s.white > s.black)) s.white = std::nextafter(s.black, std::numeric_limits<float>::infinity());
   }
