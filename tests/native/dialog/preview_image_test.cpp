@@ -225,6 +225,14 @@ TEST(PreviewImageThumbnail, EachPixelIsTheMeanOfItsBlock) {
   ASSERT_EQ(out.Height(), 2);
   const uint32_t want[] = {Grey(51), Grey(102), Grey(153), Grey(204), Grey(128), Grey(255)};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(out.Pixels()[i], want[i]) << i;
+
+  // One column of 5 into 1 x 2: rows {0, 1} and {2, 3, 4}.
+  const std::vector<float> column = FromPicture({{0}, {8}, {16}, {10}, {22}});
+  RenderThumbnail(column.data(), nullptr, nullptr, false, 1, 5, kHundred, 2, out);
+  ASSERT_EQ(out.Width(), 1);
+  ASSERT_EQ(out.Height(), 2);
+  EXPECT_EQ(out.Pixels()[0], Grey(51));
+  EXPECT_EQ(out.Pixels()[1], Grey(102));
 }
 
 TEST(PreviewImageThumbnail, ColourMeansLeaveOutNaNAndInfinity) {
