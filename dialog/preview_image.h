@@ -19,7 +19,8 @@ struct DisplayStretch {
 // Taken from every sample of the image (all three planes of a colour image):
 // 10 % of the samples at or below black, 0.1 % at or above white. NaN and
 // infinite samples are not counted. An image with one value throughout (or
-// none that counts) still gives white > black.
+// none that counts) still gives white > black: when the 0.1 % value is black
+// itself, white is the brightest sample, or black + 1 when there is none above.
 DisplayStretch MeasureDisplayStretch(const float* plane0, const float* plane2, const float* plane3, bool isColour,
                                      int width, int height);
 
@@ -43,12 +44,15 @@ struct ThumbnailSize {
 ThumbnailSize ThumbnailSizeFor(int imageWidth, int imageHeight, int maxSide = 256);
 
 // The whole image reduced to ThumbnailSizeFor: each thumbnail pixel the mean
-// of the image pixels its area covers (whole pixels), then stretched.
+// of the image pixels its area covers (whole pixels), then stretched. NaN and
+// infinite samples are left out of a mean; a pixel with none left is black.
 void RenderThumbnail(const float* plane0, const float* plane2, const float* plane3, bool isColour, int width,
                      int height, const DisplayStretch& s, int maxSide, tk::TBitmap& out);
 
 // The crop as a rectangle on a thumbnail of thumbWidth x thumbHeight:
-// scaled edges, at least one pixel each way, inside the thumbnail.
+// scaled edges, at least one pixel each way, inside the thumbnail. It holds
+// the thumbnail pixels whose centres CropAtThumbnailPoint maps into the crop
+// (edges rounded half down), so a crop taken at a pixel shows around it.
 tk::TRect CropOnThumbnail(const PreviewCrop& crop, int imageWidth, int imageHeight, int thumbWidth,
                           int thumbHeight);
 
