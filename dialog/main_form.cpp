@@ -278,4 +278,8 @@ void TFormTolvane::SettingsChanged() {
   if (PreviewForm) PreviewForm->SettingsChanged();
 }
 
+void TFormTolvane::RunStateChanged() {
+  if (PreviewForm) PreviewForm->RunStateChanged();
+}
+
 }  // namespace tolvane

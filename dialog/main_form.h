@@ -98,6 +98,8 @@ class TFormTolvane : public tk::TForm, public TolvaneParameters {
   void ButPreviewClick(tk::TObject* sender);
   // A parameter or the page changed: what the tool would be given may differ.
   void SettingsChanged();
+  // A run or a preview began or ended.
+  void RunStateChanged();
 
   void WndProc(tk::TMessage& m) override;
   void KeyDown(uint16_t& key, tk::TShiftState shift) override;  // Esc cancels a run

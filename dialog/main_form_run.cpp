@@ -6,6 +6,7 @@
 #include "dialog/run/time_left.h"
 #include "dialog/run/tool_runner.h"
 #include "dialog/main_form.h"
+#include "dialog/preview_form.h"
 #include "dialog/run_scope.h"
 #include "imaging/freeimage_library.h"
 #include "imaging/result_reader.h"
@@ -22,6 +23,7 @@ TFormTolvane::RunScope::RunScope(TFormTolvane& f, Kind kind) : form(f), handler(
   form.previewing_ = kind == Kind::Preview;
   form.cancelRequested_ = false;
   Application().HoldQuit();
+  form.RunStateChanged();
 }
 
 TFormTolvane::RunScope::~RunScope() {
@@ -37,6 +39,7 @@ TFormTolvane::RunScope::~RunScope() {
   form.running_ = false;
   form.previewing_ = false;
   form.cancelRequested_ = false;
+  form.RunStateChanged();
   Application().ReleaseQuit();
 }
 
@@ -150,6 +153,8 @@ void TFormTolvane::ButStartClick(TObject*) {
     else if (status != ResultStatus::Ok)
       MemoLog->Lines()->Add(L"Plugin error: cannot read result image.");
     CallHost(hcImageUpdated, image, 1, 0);
+    // A preview of the image as it was no longer shows what a run would do now.
+    if (PreviewForm) PreviewForm->ImageChanged();
   } else {
     MemoLog->Lines()->Add(L"Plugin error: cannot find result image.");
   }

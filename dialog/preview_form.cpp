@@ -294,6 +294,7 @@ TFormPreview::TFormPreview(TFormTolvane* dialog) : TForm(dialog), dialog_(dialog
   ButRunPreview->SetTabOrder(1);
   Layout();
   UpdateAfterState();
+  RunStateChanged();  // made while a run goes, it waits as well
 }
 
 void TFormPreview::Layout() {
@@ -428,7 +429,7 @@ std::wstring TFormPreview::CurrentSettings() const {
 }
 
 bool TFormPreview::AfterOutOfDate() const {
-  return haveAfter_ && (!(ranCrop_ == Crop()) || ranSettings_ != CurrentSettings());
+  return haveAfter_ && (imageChanged_ || !(ranCrop_ == Crop()) || ranSettings_ != CurrentSettings());
 }
 
 void TFormPreview::UpdateAfterState() {
@@ -441,6 +442,19 @@ void TFormPreview::UpdateAfterState() {
 }
 
 void TFormPreview::SettingsChanged() { UpdateAfterState(); }
+
+void TFormPreview::RunStateChanged() {
+  // While a preview goes this button stops it, as Start does in the dialog.
+  const bool previewing = dialog_->PreviewInProgress();
+  ButRunPreview->SetCaption(previewing ? L"Stop" : L"Run preview");
+  ButRunPreview->SetEnabled(previewing || !dialog_->RunInProgress());
+}
+
+void TFormPreview::ImageChanged() {
+  imageChanged_ = true;
+  if (Visible()) ReadFromHost();  // updates the "after" state too
+  else UpdateAfterState();
+}
 
 void TFormPreview::ButRunPreviewClick(TObject*) {
   if (dialog_->PreviewInProgress()) {
@@ -457,12 +471,6 @@ void TFormPreview::ButRunPreviewClick(TObject*) {
   }
   const PreviewCrop crop = Crop();
   const std::wstring settings = CurrentSettings();
-  // While the preview goes this button stops it, as Start does in the dialog.
-  struct StopCaption {
-    TXMButton* button;
-    explicit StopCaption(TXMButton* b) : button(b) { button->SetCaption(L"Stop"); }
-    ~StopCaption() { button->SetCaption(L"Run preview"); }
-  } stopCaption(ButRunPreview);
   const bool ok = dialog_->RunPreview(crop);
   if (!ok) {
     UpdateAfterState();
@@ -473,6 +481,7 @@ void TFormPreview::ButRunPreviewClick(TObject*) {
   ViewAfter->PictureChanged();
   ViewAfter->SetPan(ViewBefore->Pan());
   haveAfter_ = true;
+  imageChanged_ = false;
   ranCrop_ = dialog_->PreviewArea;
   ranSettings_ = settings;
   UpdateAfterState();

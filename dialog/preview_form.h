@@ -113,6 +113,12 @@ class TFormPreview : public tk::TForm {
   void ButRunPreviewClick(tk::TObject* sender);
   // The dialog's settings changed: the "after" view may be out of date.
   void SettingsChanged();
+  // A run or a preview began or ended: Run preview reads "Stop" during a
+  // preview and waits (disabled) during a run.
+  void RunStateChanged();
+  // A run changed the host's image: the "after" view is out of date, and an
+  // open window reads the image again.
+  void ImageChanged();
 
   PreviewCrop Crop() const { return Navigator->Crop(); }
   void SetCrop(const PreviewCrop& crop);  // fitted inside the image
@@ -143,6 +149,7 @@ class TFormPreview : public tk::TForm {
   DisplayStretch stretch_;
   int imageW_ = 0, imageH_ = 0;
   bool haveAfter_ = false;
+  bool imageChanged_ = false;  // by a run since the "after" view's preview
   PreviewCrop ranCrop_;       // the crop of the result in the "after" view
   std::wstring ranSettings_;  // the page and arguments it ran with
 };

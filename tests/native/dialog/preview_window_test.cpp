@@ -293,6 +293,46 @@ TEST_F(PreviewWindow, ClosingStopsThePreviewAndFollowsTheDialog) {
   EXPECT_FALSE(form->Visible());
 }
 
+// During a whole run Run preview waits (disabled); a preview started any
+// way makes it read "Stop". A run that changes the image puts the "after"
+// view out of date, and the open window shows the image as it is now.
+TEST_F(PreviewWindow, RunPreviewFollowsRunsAndAWholeRunPutsTheAfterOutOfDate) {
+  const pc::Image im = pc::MonoTwelveBit(300, 200);
+  Serve(im);
+  TFormPreview* p = Open();
+  ASSERT_NE(p, nullptr);
+  p->CBCropSize->Select_(0);
+  p->ButRunPreview->Click();
+  ASSERT_TRUE(p->ViewAfter->HasPicture()) << Log();
+  EXPECT_FALSE(p->AfterOutOfDate());
+
+  std::vector<std::pair<std::wstring, bool>> duringRun, duringPreview;
+  tk::backend::SetProcessMessagesHook([&] {
+    auto& seen = form->PreviewInProgress() ? duringPreview : duringRun;
+    if (form->RunInProgress() && seen.empty()) seen.push_back({p->ButRunPreview->Caption(), p->ButRunPreview->Enabled()});
+  });
+  form->ButStartClick(form->ButStart);
+  ASSERT_TRUE(form->RunPreview(PreviewCrop{0, 0, 40, 30})) << Log();
+  tk::backend::SetProcessMessagesHook(nullptr);
+  EXPECT_EQ(duringRun, (std::vector<std::pair<std::wstring, bool>>{{L"Run preview", false}}));
+  EXPECT_EQ(duringPreview, (std::vector<std::pair<std::wstring, bool>>{{L"Stop", true}}));
+  EXPECT_EQ(p->ButRunPreview->Caption(), L"Run preview");
+  EXPECT_TRUE(p->ButRunPreview->Enabled());
+
+  // The run changed the host's image: the "before" view shows it as it is now.
+  ASSERT_FALSE(HostUnchanged(im)) << Log();
+  EXPECT_TRUE(p->AfterOutOfDate());
+  EXPECT_FALSE(p->ViewAfter->StaleNotice.empty());
+  pc::Image now = im;
+  now.p0 = host.plane0;
+  const PreviewCrop c = p->Crop();
+  EXPECT_EQ(PixelsOf(p->ViewBefore->Picture()),
+            Expected(pc::Before(now, pc::Crop{c.x, c.y, c.width, c.height}), c.width, c.height, false, p->Stretch()));
+  p->ButRunPreview->Click();
+  EXPECT_FALSE(p->AfterOutOfDate());
+  EXPECT_EQ(TempEntries(), 0u);
+}
+
 // No image open: the window says so and Run preview starts nothing.
 TEST_F(PreviewWindow, WithoutAnImage) {
   host.width = host.height = 0;
