@@ -85,12 +85,41 @@ void TPreviewNavigator::MoveCropTo(int x, int y) {
   // Control pixels to thumbnail pixels; a point beside the picture counts as its edge.
   const int tx = std::clamp((x - pic.Left) * thumb_.Width() / std::max(pic.Width(), 1), 0, thumb_.Width() - 1);
   const int ty = std::clamp((y - pic.Top) * thumb_.Height() / std::max(pic.Height(), 1), 0, thumb_.Height() - 1);
-  const PreviewCrop moved =
-      CropAtThumbnailPoint(tx, ty, thumb_.Width(), thumb_.Height(), imageW_, imageH_, CropSize);
-  if (moved == crop_) return;
-  crop_ = moved;
+  Moved(CropAtThumbnailPoint(tx, ty, thumb_.Width(), thumb_.Height(), imageW_, imageH_, CropSize));
+}
+
+void TPreviewNavigator::Moved(const PreviewCrop& crop) {
+  if (crop == crop_) return;
+  crop_ = crop;
   Repaint();
   if (OnCropMoved) OnCropMoved(crop_);
+}
+
+void TPreviewNavigator::KeyDown(uint16_t& key, TShiftState shift) {
+  TCustomControl::KeyDown(key, shift);
+  if (!HasPicture()) return;
+  const int stepX = (shift & ssShift) ? crop_.width : std::max(crop_.width / 8, 1);
+  const int stepY = (shift & ssShift) ? crop_.height : std::max(crop_.height / 8, 1);
+  PreviewCrop c = crop_;
+  switch (key) {
+    case VK_LEFT: c.x -= stepX; break;
+    case VK_RIGHT: c.x += stepX; break;
+    case VK_UP: c.y -= stepY; break;
+    case VK_DOWN: c.y += stepY; break;
+    default: return;
+  }
+  key = 0;
+  Moved(FitCrop(c, imageW_, imageH_));
+}
+
+void TPreviewNavigator::DoEnter() {
+  TCustomControl::DoEnter();
+  Invalidate();
+}
+
+void TPreviewNavigator::DoExit() {
+  TCustomControl::DoExit();
+  Invalidate();
 }
 
 void TPreviewNavigator::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
@@ -137,6 +166,7 @@ void TPreviewNavigator::Paint() {
   const TRect crop = CropRect();
   Frame(c, crop, kCropInner);
   Frame(c, Inflate(crop, 1), kCropOuter);
+  if (Focused()) Frame(c, {0, 0, Width(), Height()}, clHighlight);  // the arrow keys move the crop
 }
 
 // ---- a view ------------------------------------------------------------------------
@@ -244,6 +274,7 @@ TFormPreview::TFormPreview(TFormTolvane* dialog) : TForm(dialog), dialog_(dialog
   Navigator->SetParent(this);
   Navigator->ParentColor = true;
   Navigator->OnCropMoved = [this](const PreviewCrop&) { CropMoved(); };
+  Navigator->TabStop = true;
 
   LabCropSize = new TLabel(this);
   LabCropSize->Name = L"LabCropSize";
@@ -290,8 +321,9 @@ TFormPreview::TFormPreview(TFormTolvane* dialog) : TForm(dialog), dialog_(dialog
   ViewAfter->OnPanned = [this](TPoint p) { ViewBefore->SetPan(p); };
   for (TPreviewView* v : {ViewBefore, ViewAfter}) v->ParentColor = true;
 
-  CBCropSize->SetTabOrder(0);
-  ButRunPreview->SetTabOrder(1);
+  Navigator->SetTabOrder(0);
+  CBCropSize->SetTabOrder(1);
+  ButRunPreview->SetTabOrder(2);
   Layout();
   UpdateAfterState();
   RunStateChanged();  // made while a run goes, it waits as well

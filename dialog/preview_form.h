@@ -41,12 +41,18 @@ class TPreviewNavigator : public tk::TCustomControl {
   void MouseMove(tk::TShiftState s, int x, int y) override;
   void MouseUp(tk::TMouseButton b, tk::TShiftState s, int x, int y) override;
   void CaptureLost() override { dragging_ = false; }
+  // The arrow keys move the crop an eighth of its side (Shift: a whole side).
+  void KeyDown(uint16_t& key, tk::TShiftState shift) override;
+  intptr_t DialogCode() const override { return tk::DLGC_WANTARROWS; }
+  void DoEnter() override;
+  void DoExit() override;
 
  protected:
   void Paint() override;
 
  private:
   void MoveCropTo(int x, int y);
+  void Moved(const PreviewCrop& crop);
   tk::TBitmap thumb_;
   int imageW_ = 0, imageH_ = 0;
   PreviewCrop crop_;

@@ -182,6 +182,14 @@ TEST_F(PreviewWindowWin, OwnedByTheDialogAboveItAndSizeable) {
   EXPECT_GT(mm.ptMinTrackSize.x, p->ScaleValue(p->MinClientWidth));
   EXPECT_GT(mm.ptMinTrackSize.y, p->ScaleValue(p->MinClientHeight));
 
+  // The navigator takes the focus and its arrow keys.
+  const PreviewCrop before = p->Crop();
+  SetFocus(H(p->Navigator));
+  EXPECT_EQ(GetFocus(), H(p->Navigator));
+  EXPECT_TRUE(SendMessageW(H(p->Navigator), WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS);
+  SendMessageW(H(p->Navigator), WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(p->Crop().x, before.x + 64);
+
   // The close box hides it; the dialog stays, and the button brings it back.
   SendMessageW(h, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindowVisible(h));

@@ -143,6 +143,35 @@ TEST_F(PreviewWindow, NavigatorMovesTheCropInsideTheImage) {
   EXPECT_TRUE(HostUnchanged(im));
 }
 
+// The arrow keys move the crop an eighth of its side, Shift a whole side,
+// never past the image.
+TEST_F(PreviewWindow, ArrowKeysMoveTheCrop) {
+  Serve(pc::MonoTwelveBit(1400, 1000));
+  TFormPreview* p = Open();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->Crop(), (PreviewCrop{444, 244, 512, 512}));
+  struct { uint16_t key; tk::TShiftState shift; PreviewCrop crop; } steps[] = {
+      {tk::VK_RIGHT, 0, {508, 244, 512, 512}},
+      {tk::VK_DOWN, 0, {508, 308, 512, 512}},
+      {tk::VK_LEFT, tk::ssShift, {0, 308, 512, 512}},     // stopped at the left edge
+      {tk::VK_UP, tk::ssShift, {0, 0, 512, 512}},         // and at the top
+      {tk::VK_DOWN, tk::ssShift, {0, 488, 512, 512}},     // a whole side, then the bottom
+      {tk::VK_RIGHT, tk::ssShift, {512, 488, 512, 512}},
+  };
+  for (auto& s : steps) {
+    uint16_t key = s.key;
+    p->Navigator->KeyDown(key, s.shift);
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(p->Crop(), s.crop) << s.key;
+  }
+  uint16_t other = 'A';
+  p->Navigator->KeyDown(other, 0);
+  EXPECT_EQ(other, 'A');
+  const pc::Crop c{512, 488, 512, 512};
+  EXPECT_EQ(PixelsOf(p->ViewBefore->Picture()),
+            Expected(pc::Before(pc::MonoTwelveBit(1400, 1000), c), 512, 512, false, p->Stretch()));
+}
+
 // 256, 512 or 1024 a side, the crop's middle kept; the whole side where the image is smaller.
 TEST_F(PreviewWindow, CropSizes) {
   Serve(pc::MonoTwelveBit(2000, 700));
