@@ -80,15 +80,18 @@ void TForm::Close() {
 
 void TForm::Release() { backend::PostRelease(this); }
 
+// A form owned by another form is deleted with it: a handler of the owned
+// form holds the owner's release as well, so that neither goes from under it.
 TForm::HandlerScope::HandlerScope(TForm* f) : form_(f) {
-  if (form_) ++form_->handlerDepth_;
+  for (TForm* o = form_; o; o = dynamic_cast<TForm*>(o->Owner())) ++o->handlerDepth_;
 }
 
 TForm::HandlerScope::~HandlerScope() {
-  if (!form_) return;
-  if (--form_->handlerDepth_ == 0 && form_->releaseWaiting_) {
-    form_->releaseWaiting_ = false;
-    backend::PostRelease(form_);  // destroyed from the message loop, not from under this handler
+  for (TForm* o = form_; o; o = dynamic_cast<TForm*>(o->Owner())) {
+    if (--o->handlerDepth_ == 0 && o->releaseWaiting_) {
+      o->releaseWaiting_ = false;
+      backend::PostRelease(o);  // destroyed from the message loop, not from under this handler
+    }
   }
 }
 

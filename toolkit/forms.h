@@ -38,11 +38,12 @@ class TForm : public TWinControl {
   // Close box: hides the form, which stays alive.
   void Close();
   // Deferred destruction when the message loop reaches the release notice.
-  // A form with one of its handlers on the stack is never destroyed: its
-  // release waits until the outermost handler has returned.
+  // A form with one of its handlers (or one of a form it owns) on the stack
+  // is never destroyed: its release waits until the outermost handler has returned.
   void Release();
 
-  // Marks a handler of this form as running for the scope's lifetime.
+  // Marks a handler of this form as running for the scope's lifetime; it
+  // counts for the forms that own this one too (they delete it with them).
   class HandlerScope {
    public:
     explicit HandlerScope(TForm* f);

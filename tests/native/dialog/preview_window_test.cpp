@@ -376,6 +376,28 @@ TEST_F(PreviewWindow, WithoutAnImage) {
   for (int c : host.commands) EXPECT_TRUE(c == 16 || c == 1 || c == 0) << c;
 }
 
+// The dialog owns the Preview window and deletes it with itself. While one of
+// the window's handlers is on the stack (its move or size loop serves the
+// host's messages meanwhile), the dialog counts as busy, and a release of it
+// waits until that handler has returned, as it waits for the dialog's own.
+TEST_F(PreviewWindow, ReleaseOfTheDialogWaitsForAHandlerOfThePreviewWindow) {
+  Serve(pc::MonoTwelveBit(64, 48));
+  TFormPreview* p = Open();
+  ASSERT_NE(p, nullptr);
+  FormTolvane = form;  // cleared by the dialog's destructor
+  {
+    tk::TForm::HandlerScope handler(p);  // as the back end holds one around each message of the window
+    EXPECT_TRUE(form->InHandler());
+    form->Release();
+    tk::backend::ProcessMessages();
+    EXPECT_EQ(FormTolvane, form) << "deleted under a handler of its Preview window";
+  }
+  EXPECT_EQ(FormTolvane, form);  // posted again, not deleted from under the handler
+  tk::backend::ProcessMessages();
+  EXPECT_EQ(FormTolvane, nullptr);
+  form = nullptr;  // deleted with its Preview window
+}
+
 // The window lays its views out from its client size at any size and DPI:
 // the navigator's column keeps its size, the views share the rest.
 TEST_F(PreviewWindow, LayoutFollowsTheSizeAndTheDpi) {
