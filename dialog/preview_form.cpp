@@ -508,7 +508,9 @@ void TFormPreview::ButRunPreviewClick(TObject*) {
     UpdateAfterState();
     return;
   }
-  ShowBefore(dialog_->PreviewBefore);
+  // The crop may have moved or changed size while the tool ran: the "before"
+  // view then already shows the crop the navigator marks.
+  if (Crop() == dialog_->PreviewArea) ShowBefore(dialog_->PreviewBefore);
   RenderPlanes(dialog_->PreviewAfter, stretch_, ViewAfter->Picture());
   ViewAfter->PictureChanged();
   ViewAfter->SetPan(ViewBefore->Pan());

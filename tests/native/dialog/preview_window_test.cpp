@@ -2,6 +2,7 @@
 // navigator moving the crop, the crop sizes, Run preview with the POSIX
 // stand-in tool, the "after" view going out of date, and Stop / Esc.
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -374,6 +375,45 @@ TEST_F(PreviewWindow, WithoutAnImage) {
   EXPECT_EQ(Log(), "Please open an image.\r\n");
   EXPECT_EQ(TempEntries(), 0u);
   for (int c : host.commands) EXPECT_TRUE(c == 16 || c == 1 || c == 0) << c;
+}
+
+// The crop moved or resized while a preview runs: afterwards the "before"
+// view shows the crop the navigator marks, and the "after" view, the tool's
+// result for the crop it ran on, says it is out of date.
+TEST_F(PreviewWindow, CropChangedDuringAPreview) {
+  const pc::Image im = pc::MonoTwelveBit(700, 600);  // thumbnail 256 x 219
+  struct {
+    const char* name;
+    std::function<void(TFormPreview*)> change;
+    PreviewCrop crop;
+  } cases[] = {
+      {"moved", [this](TFormPreview* p) { ClickNavigator(p, OnNavigator(p, 0, 0)); }, {0, 0, 256, 256}},
+      {"resized", [](TFormPreview* p) { p->CBCropSize->Select_(1); }, {94, 44, 512, 512}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Serve(im);
+    TFormPreview* p = Open();
+    ASSERT_NE(p, nullptr);
+    p->CBCropSize->Select_(0);
+    p->SetCrop(CentredCrop(700, 600, 256));
+    bool changed = false;
+    tk::backend::SetProcessMessagesHook([&] {
+      if (changed || !form->PreviewInProgress()) return;
+      changed = true;
+      c.change(p);
+    });
+    p->ButRunPreview->Click();
+    tk::backend::SetProcessMessagesHook(nullptr);
+    ASSERT_TRUE(changed);
+    ASSERT_TRUE(p->ViewAfter->HasPicture()) << Log();
+    EXPECT_EQ(p->Crop(), c.crop);
+    const pc::Crop now{c.crop.x, c.crop.y, c.crop.width, c.crop.height};
+    EXPECT_EQ(PixelsOf(p->ViewBefore->Picture()),
+              Expected(pc::Before(im, now), c.crop.width, c.crop.height, false, p->Stretch()));
+    EXPECT_TRUE(p->AfterOutOfDate());
+    EXPECT_TRUE(HostUnchanged(im));
+  }
 }
 
 // The dialog owns the Preview window and deletes it with itself. While one of
