@@ -1,6 +1,7 @@
 #include "dialog/preview_form.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "controls/drawing.h"
 #include "dialog/command_line.h"
@@ -430,8 +431,10 @@ bool TFormPreview::ReadFromHost() {
   Navigator->CropSize = CropSize();
   if (!sameSize) Navigator->ClearPicture();  // a new image: the crop starts in its middle
   Navigator->SetPicture(thumb, im.width, im.height);
+  imageHandle_ = im.handle;
   PreviewPlanes before =
       CopyCrop(im.plane0, im.plane2, im.plane3, im.isColour, im.width, im.height, Navigator->Crop());
+  CheckImageAgainstAfter(im, before);
   ShowBefore(before);
   UpdateAfterState();
   return true;
@@ -442,8 +445,24 @@ bool TFormPreview::ReadBeforeFromHost() {
   if (!im.Usable() || im.width != imageW_ || im.height != imageH_) return false;
   PreviewPlanes before =
       CopyCrop(im.plane0, im.plane2, im.plane3, im.isColour, im.width, im.height, Navigator->Crop());
+  CheckImageAgainstAfter(im, before);
   ShowBefore(before);
   return true;
+}
+
+void TFormPreview::CheckImageAgainstAfter(const HostImage& im, const PreviewPlanes& before) {
+  // Only a run of ours tells the window of a change: another image made
+  // current in the host, or one edited there, shows only in what it reads.
+  if (!haveAfter_ || imageChanged_) return;
+  auto same = [](const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+  };
+  if (im.handle != ranHandle_ || stretch_.black != ranStretch_.black || stretch_.white != ranStretch_.white)
+    imageChanged_ = true;
+  else if (Crop() == ranCrop_ &&
+           !(before.isColour == ranBefore_.isColour && same(before.plane0, ranBefore_.plane0) &&
+             same(before.plane2, ranBefore_.plane2) && same(before.plane3, ranBefore_.plane3)))
+    imageChanged_ = true;
 }
 
 void TFormPreview::ShowBefore(PreviewPlanes& planes) {
@@ -518,6 +537,9 @@ void TFormPreview::ButRunPreviewClick(TObject*) {
   imageChanged_ = false;
   ranCrop_ = dialog_->PreviewArea;
   ranSettings_ = settings;
+  ranHandle_ = imageHandle_;  // read just before the run, which read the same image
+  ranStretch_ = stretch_;
+  ranBefore_ = dialog_->PreviewBefore;
   UpdateAfterState();
 }
 

@@ -150,14 +150,21 @@ class TFormPreview : public tk::TForm {
   void ApplyTheme();
   std::wstring CurrentSettings() const;
   void UpdateAfterState();
+  // The host's image as just read, and the crop read from it: another image,
+  // or other pixels where the "after" view's preview ran, put that view out of date.
+  void CheckImageAgainstAfter(const HostImage& im, const PreviewPlanes& before);
 
   TFormTolvane* dialog_;
   DisplayStretch stretch_;
   int imageW_ = 0, imageH_ = 0;
   bool haveAfter_ = false;
-  bool imageChanged_ = false;  // by a run since the "after" view's preview
+  bool imageChanged_ = false;  // by a run, or found on reading, since the "after" view's preview
+  intptr_t imageHandle_ = 0;  // the host's image as last read
   PreviewCrop ranCrop_;       // the crop of the result in the "after" view
   std::wstring ranSettings_;  // the page and arguments it ran with
+  intptr_t ranHandle_ = 0;    // the image it ran on, its stretch and its crop's samples
+  DisplayStretch ranStretch_;
+  PreviewPlanes ranBefore_;
 };
 
 }  // namespace tolvane

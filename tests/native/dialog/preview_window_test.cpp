@@ -416,6 +416,50 @@ TEST_F(PreviewWindow, CropChangedDuringAPreview) {
   }
 }
 
+// The host's image changed under a preview's result without a run of ours
+// (another image of the same size made current, or the image edited in the
+// host): once the window has read it again, the "after" view is out of date.
+// The same image read again leaves it current.
+TEST_F(PreviewWindow, AnotherImageOrAnEditInTheHostPutsTheAfterOutOfDate) {
+  const pc::Image im = pc::MonoTwelveBit(700, 600);
+  struct {
+    const char* name;
+    std::function<void(standin::Host&)> change;
+    bool outOfDate;
+  } cases[] = {
+      {"unchanged", [](standin::Host&) {}, false},
+      {"another image", [](standin::Host& h) {
+         h.handle = 78;
+         for (float& v : h.plane0) v = 4000.0f - v;
+       }, true},
+      // One sample in the crop's middle, a value the image holds elsewhere: the stretch stays.
+      {"edited in the crop", [](standin::Host& h) { h.plane0[size_t(300) * 700 + 350] = 1.0f; }, true},
+  };
+  for (auto& c : cases) {
+    for (bool movedAway : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (movedAway ? ", crop moved away and back" : ""));
+      Serve(im);
+      host.handle = 77;
+      TFormPreview* p = Open();
+      ASSERT_NE(p, nullptr);
+      p->ButRunPreview->Click();
+      ASSERT_TRUE(p->ViewAfter->HasPicture()) << Log();
+      ASSERT_FALSE(p->AfterOutOfDate());
+      const PreviewCrop ran = p->Crop();
+      if (movedAway) {
+        p->SetCrop(PreviewCrop{0, 0, 512, 512});
+        c.change(host);
+        p->SetCrop(ran);  // read again from the host as the crop comes back
+      } else {
+        c.change(host);
+        Open();  // the Preview button reads the image again
+      }
+      EXPECT_EQ(p->AfterOutOfDate(), c.outOfDate);
+      EXPECT_EQ(p->ViewAfter->StaleNotice.empty(), !c.outOfDate);
+    }
+  }
+}
+
 // The dialog owns the Preview window and deletes it with itself. While one of
 // the window's handlers is on the stack (its move or size loop serves the
 // host's messages meanwhile), the dialog counts as busy, and a release of it

@@ -28,6 +28,7 @@ struct Host {
   int width = 0, height = 0;
   std::vector<float> plane0, plane2, plane3;  // monochrome: plane0 alone serves 0, 2 and 3
   bool colour = false;
+  intptr_t handle = 77;  // what command 16 answers: another value, another image
   std::vector<int> commands;
 };
 inline Host* g_host = nullptr;
@@ -36,7 +37,7 @@ inline intptr_t HostCall(uint8_t command, intptr_t, intptr_t first, intptr_t sec
   Host& h = *g_host;
   h.commands.push_back(command);
   switch (command) {
-    case tolvane::hcCurrentImage: return 77;
+    case tolvane::hcCurrentImage: return h.handle;
     case tolvane::hcGetSize:
       *reinterpret_cast<int32_t*>(first) = h.width;
       *reinterpret_cast<int32_t*>(second) = h.height;
