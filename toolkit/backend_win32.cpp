@@ -232,14 +232,17 @@ SIZE FormWindowSize(TForm* f, DWORD style, DWORD ex) {
   return {r.right - r.left, r.bottom - r.top};
 }
 
-// Work area of the monitor that shows the host's window (or the form's).
-TRect WorkAreaFor(HWND owner, HWND self) {
-  HMONITOR m = MonitorFromWindow(owner ? owner : self, MONITOR_DEFAULTTONEAREST);
+TRect WorkAreaOf(HMONITOR m) {
   MONITORINFO mi{};
   mi.cbSize = sizeof mi;
   if (m && GetMonitorInfoW(m, &mi))
     return {int(mi.rcWork.left), int(mi.rcWork.top), int(mi.rcWork.right), int(mi.rcWork.bottom)};
   return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+// Work area of the monitor that shows the host's window (or the form's).
+TRect WorkAreaFor(HWND owner, HWND self) {
+  return WorkAreaOf(MonitorFromWindow(owner ? owner : self, MONITOR_DEFAULTTONEAREST));
 }
 
 // Puts the form at `at` with its client size. The frame's size is asked of
@@ -559,6 +562,18 @@ LRESULT HandleControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
         GetWindowRect(h, &now);
         auto* at = reinterpret_cast<const RECT*>(l);
         PlaceForm(f, h, at ? POINT{at->left, at->top} : POINT{now.left, now.top});
+        if (f->Sizeable) {
+          // Scaled up, a window the user can size may outgrow its new screen
+          // (a laptop at 150 %): cut to that work area, as when it was made;
+          // its WM_SIZE lays it out again.
+          const TRect work = WorkAreaOf(MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST));
+          RECT r;
+          GetWindowRect(h, &r);
+          const int width = std::min(int(r.right - r.left), work.Width());
+          const int height = std::min(int(r.bottom - r.top), work.Height());
+          if (width != r.right - r.left || height != r.bottom - r.top)
+            SetWindowPos(h, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+        }
         return 0;
       }
       break;

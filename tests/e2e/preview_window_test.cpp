@@ -16,6 +16,7 @@
 #include "dialog/tool_location.h"
 #include "platform/platform.h"
 #include "preview_cases.h"
+#include "toolkit/scaling.h"
 // Windows' headers come after ours.
 #include "prefix_dpi.h"
 #include "scratch_settings.h"
@@ -220,6 +221,45 @@ TEST_F(PreviewWindowWin, RunPreviewPaintsTheResultLightAndDark) {
   EXPECT_TRUE(p->AfterOutOfDate());
   EXPECT_FALSE(p->ViewAfter->StaleNotice.empty());
   EXPECT_TRUE(testwin::SavePng(testwin::CaptureClientSettled(H(p)), testwin::ArtifactPath("preview-out-of-date.png")));
+}
+
+// Moved to a screen of another DPI (Wine never sends WM_DPICHANGED, so the
+// test does): laid out once for the new DPI, never scaled twice, and no
+// larger than that screen's work area (1280 x 1024 here: 1314 x 546 at 96
+// DPI is too wide at 144 and too tall at 192); back at 96, laid out again.
+TEST_F(PreviewWindowWin, MovedToAScreenOfAnotherDpi) {
+  TFormPreview* p = Open();
+  ASSERT_NE(p, nullptr);
+  const HWND h = H(p);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  GetMonitorInfoW(MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST), &mi);
+  auto expectLaidOut = [&](int dpi) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    EXPECT_EQ(p->PixelsPerInch(), dpi);
+    RECT c, w, v, n;
+    GetClientRect(h, &c);
+    GetWindowRect(h, &w);
+    EXPECT_EQ(c.right, p->ClientWidth());
+    EXPECT_EQ(c.bottom, p->ClientHeight());
+    GetWindowRect(H(p->Navigator), &n);
+    EXPECT_EQ(n.right - n.left, p->ScaleValue(256) + 2);
+    EXPECT_EQ(n.bottom - n.top, p->ScaleValue(256) + 2);
+    GetWindowRect(H(p->ViewAfter), &v);
+    MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&v), 2);
+    EXPECT_NEAR(v.right, c.right - p->ScaleValue(8), 1);
+    EXPECT_EQ(v.bottom, c.bottom - p->ScaleValue(8));
+    EXPECT_EQ(p->LabBefore->Font().Height, tk::ScaleFontHeight(tk::TFont().Height, dpi, 96));
+    EXPECT_LE(w.right - w.left, mi.rcWork.right - mi.rcWork.left) << "client " << c.right << " x " << c.bottom;
+    EXPECT_LE(w.bottom - w.top, mi.rcWork.bottom - mi.rcWork.top) << "client " << c.right << " x " << c.bottom;
+  };
+  expectLaidOut(96);
+  for (int dpi : {144, 192, 96}) {
+    RECT suggested{mi.rcWork.left, mi.rcWork.top, mi.rcWork.left + 10, mi.rcWork.top + 10};
+    SendMessageW(h, 0x02E0, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    testwin::PumpMessages();
+    expectLaidOut(dpi);
+  }
 }
 
 TEST(PreviewWindowDpi, At144) {
