@@ -271,7 +271,9 @@ void TFormTolvane::ButPreviewClick(TObject*) {
   if (!PreviewForm) PreviewForm = new TFormPreview(this);
   // The image is read again each time the window is asked for.
   PreviewForm->ShowForm();
-  if (!RunInProgress()) PreviewForm->ReadFromHost();
+  // Also during a whole run: the tool works on its own file, the planes are
+  // as they were until the run ends (and then it reads them again).
+  if (!PreviewInProgress()) PreviewForm->ReadFromHost();
 }
 
 void TFormTolvane::SettingsChanged() {

@@ -363,6 +363,31 @@ TEST_F(PreviewWindow, RunPreviewFollowsRunsAndAWholeRunPutsTheAfterOutOfDate) {
   EXPECT_EQ(TempEntries(), 0u);
 }
 
+// Opened while a whole run goes, the window reads the image at once; the
+// run's end shows it as the run left it.
+TEST_F(PreviewWindow, OpenedDuringAWholeRun) {
+  const pc::Image im = pc::MonoTwelveBit(300, 200);
+  Serve(im);
+  std::vector<bool> hadImage;
+  tk::backend::SetProcessMessagesHook([&] {
+    if (!hadImage.empty() || !form->RunInProgress()) return;
+    form->ButPreview->Click();
+    hadImage.push_back(form->PreviewForm && form->PreviewForm->HasImage());
+  });
+  form->ButStartClick(form->ButStart);
+  tk::backend::SetProcessMessagesHook(nullptr);
+  EXPECT_EQ(hadImage, (std::vector<bool>{true}));
+  TFormPreview* p = form->PreviewForm;
+  ASSERT_NE(p, nullptr);
+  ASSERT_FALSE(HostUnchanged(im)) << Log();
+  pc::Image now = im;
+  now.p0 = host.plane0;
+  const PreviewCrop c = p->Crop();
+  EXPECT_EQ(PixelsOf(p->ViewBefore->Picture()),
+            Expected(pc::Before(now, pc::Crop{c.x, c.y, c.width, c.height}), c.width, c.height, false, p->Stretch()));
+  EXPECT_TRUE(p->ButRunPreview->Enabled());
+}
+
 // No image open: the window says so and Run preview starts nothing.
 TEST_F(PreviewWindow, WithoutAnImage) {
   host.width = host.height = 0;
