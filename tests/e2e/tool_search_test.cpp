@@ -23,7 +23,12 @@ class ToolSearchRun : public ::testing::Test {
  protected:
   void SetUp() override {
     bin_ = BinFolder();
-    const std::wstring tag = std::to_wstring(GetCurrentProcessId());
+    // The process and the test: no two runs share the folder or the moved-aside name.
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string test = std::string(info->test_suite_name()) + "-" + info->name();
+    for (char& c : test)
+      if (c == '/') c = '-';
+    const std::wstring tag = std::to_wstring(GetCurrentProcessId()) + L"-" + std::wstring(test.begin(), test.end());
     hidden_ = bin_ + L"rc-astro.exe.moved-aside-search-" + tag;
     ASSERT_TRUE(MoveFileW((bin_ + L"rc-astro.exe").c_str(), hidden_.c_str()));
     root_ = platform::TempFolder() + L"tolvane-e2e-search-" + tag + L"\\";

@@ -24,7 +24,10 @@ namespace {
 
 std::wstring Tag() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = info->name();
+  // Suite and test, so that no two tests share a name; '/' of a parameter is not a file name's.
+  std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+  for (char& c : name)
+    if (c == '/') c = '-';
   return std::to_wstring(GetCurrentProcessId()) + L"-" + std::wstring(name.begin(), name.end());
 }
 
