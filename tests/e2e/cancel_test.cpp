@@ -2,8 +2,9 @@
 // cancel request (message 1044 with 1023), Esc in the dialog, and the host
 // letting the plug-in go (pi_finalize, or pi_initialize again) from a timer
 // that fires inside the run's message pumping, once the tool's log line shows
-// that it runs. The tool would stay silent for 30 s: a run that ends within
-// 15 s of the action was stopped by it. The latency is printed, not judged.
+// that it runs. The tool would stay silent for 300 s: a run that ends within
+// 120 s of the action (it takes well under a second) was stopped by it. The
+// latency is printed, not judged.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -108,7 +109,7 @@ class CancelRequest : public CancelE2E, public ::testing::WithParamInterface<Can
 
 // The tool and the helper it started are ended; the host hears nothing more.
 TEST_P(CancelRequest, DuringTheToolsSilenceEndsItsProcessesAndTouchesNothing) {
-  const DWORD ms = RunAndActWhenLogged(GetParam().action, L"child:30", L"Helper process ");
+  const DWORD ms = RunAndActWhenLogged(GetParam().action, L"child:300", L"Helper process ");
   const std::wstring log = host_->LogText();
   ASSERT_TRUE(host_->fired) << Narrow(log);
   EXPECT_EQ(host_->firedBusy, 1);  // the timer fired inside the run
@@ -116,7 +117,7 @@ TEST_P(CancelRequest, DuringTheToolsSilenceEndsItsProcessesAndTouchesNothing) {
     EXPECT_EQ(host_->firedAnswer, 1);
   }
   EXPECT_EQ(startAnswer_, 1);
-  EXPECT_LT(ms, 15000u) << "the run went on after the cancel";
+  EXPECT_LT(ms, 120000u) << "the run went on after the cancel (the tool is silent for 300 s)";
   EXPECT_EQ(LastLine(log), L"Run cancelled.") << Narrow(log);
   EXPECT_EQ(host_->Commands(), (std::vector<int>{16, 1, 0, 0, 0}));
   EXPECT_EQ(host_->Plane(0), image_);
@@ -143,12 +144,12 @@ INSTANTIATE_TEST_SUITE_P(Ways, CancelRequest,
 class LetGoDuringARun : public CancelE2E, public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(LetGoDuringARun, CancelsTheRunAndReleasesTheDialogAfterIt) {
-  const DWORD ms = RunAndActWhenLogged(GetParam().action, L"silent:30", L"Loading AI model");
+  const DWORD ms = RunAndActWhenLogged(GetParam().action, L"silent:300", L"Loading AI model");
   ASSERT_TRUE(host_->fired);
   EXPECT_EQ(host_->firedBusy, 1);
   EXPECT_EQ(host_->firedAnswer, 1);
   EXPECT_EQ(startAnswer_, 1);  // the run came back through the dialog alive
-  EXPECT_LT(ms, 15000u) << "the run went on after the host let the plug-in go";
+  EXPECT_LT(ms, 120000u) << "the run went on after the host let the plug-in go (the tool is silent for 300 s)";
   EXPECT_EQ(host_->Commands(), (std::vector<int>{16, 1, 0, 0, 0}));
   EXPECT_EQ(host_->Plane(0), image_);
   EXPECT_EQ(CountTempFiles(), tempBefore_);

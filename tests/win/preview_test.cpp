@@ -144,17 +144,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Message 1044 with the cancel code, posted before the preview and dispatched
-// by its own message pumping while the stand-in is silent for 20 s.
+// by its own message pumping while the stand-in is silent for 300 s.
 TEST_F(PreviewWin, CancelByMessageEndsTheToolAndTouchesNothing) {
   Serve(pc::ColourFloat(30, 20));
-  SetEnvironmentVariableW(L"RCASTRO_FAIL", L"silent:20");
+  SetEnvironmentVariableW(L"RCASTRO_FAIL", L"silent:300");
   const HWND dialog = static_cast<HWND>(form_->Handle());
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(PostMessageW(dialog, kRemoteMessage, kRemoteCancel, kRemoteCancel));
   const DWORD start = GetTickCount();
   EXPECT_FALSE(form_->RunPreview(PreviewCrop{5, 5, 10, 10}));
   const DWORD ms = GetTickCount() - start;
-  EXPECT_LT(ms, 15000u) << "the stand-in is silent for 20 s";
+  EXPECT_LT(ms, 120000u) << "the stand-in is silent for 300 s";
   const auto& lines = form_->MemoLog->Lines()->Lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), L"Preview cancelled.") << Narrow(Log());

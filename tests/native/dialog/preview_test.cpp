@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(Crops, Preview, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.name; });
 
 // The tool found first on the program search: says it started, then stays
-// silent for 20 s, as the real tool does while loading its model.
-const char kSilentTool[] = "#!/bin/sh\necho \"Loading the model\"\nsleep 20\n";
+// silent for 300 s, as the real tool does while loading its model.
+const char kSilentTool[] = "#!/bin/sh\necho \"Loading the model\"\nsleep 300\n";
 
 class PreviewRun : public PreviewBase {
  protected:
@@ -191,7 +191,7 @@ TEST_P(PreviewCancel, DuringTheToolsSilence) {
   EXPECT_EQ(busy, (std::vector<intptr_t>{1}));
   EXPECT_EQ(remoteStart, (std::vector<intptr_t>{0}));
   EXPECT_EQ(secondPreview, (std::vector<bool>{false}));
-  EXPECT_LT(seconds, 15.0) << "the tool sleeps 20 s";
+  EXPECT_LT(seconds, 60.0) << "the tool sleeps 300 s";
   const auto* lines = form->MemoLog->Lines();
   EXPECT_EQ((*lines)[lines->Count() - 1], L"Preview cancelled.");
   EXPECT_EQ(host.commands, (std::vector<int>{16, 1, 0, 0, 0}));

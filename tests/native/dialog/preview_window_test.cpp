@@ -254,7 +254,7 @@ TEST_F(PreviewWindow, EscOrStopEndsAPreview) {
   fs::create_directories(root / "silent");
   {
     std::ofstream f(root / "silent/rc-astro.exe");
-    f << "#!/bin/sh\necho \"Loading the model\"\nsleep 20\n";
+    f << "#!/bin/sh\necho \"Loading the model\"\nsleep 300\n";
   }
   fs::permissions(root / "silent/rc-astro.exe", fs::perms::owner_all);
   setenv("PATH", ((root / "silent").string() + ":" + std::getenv("PATH")).c_str(), 1);
@@ -295,7 +295,7 @@ TEST_F(PreviewWindow, ClosingStopsThePreviewAndFollowsTheDialog) {
   fs::create_directories(root / "silent");
   {
     std::ofstream f(root / "silent/rc-astro.exe");
-    f << "#!/bin/sh\necho \"Loading the model\"\nsleep 20\n";
+    f << "#!/bin/sh\necho \"Loading the model\"\nsleep 300\n";
   }
   fs::permissions(root / "silent/rc-astro.exe", fs::perms::owner_all);
   setenv("PATH", ((root / "silent").string() + ":" + std::getenv("PATH")).c_str(), 1);

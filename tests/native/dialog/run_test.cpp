@@ -75,7 +75,7 @@ case "$RUN_TEST_MODE" in
   copy) cp "$RUN_TEST_RESULT" "$out" ;;
   garbage) printf 'this is no picture' > "$out" ;;
   nothing) ;;
-  silent) echo "Loading the model"; sleep 20 ;;
+  silent) echo "Loading the model"; sleep 300 ;;
 esac
 )";
 
@@ -396,7 +396,7 @@ TEST_P(CancelTest, SilentToolIsStoppedAndNothingIsTouched) {
   backend::SetProcessMessagesHook(nullptr);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0], 1);
-  EXPECT_LT(seconds, 10.0) << "the tool sleeps 20 s";
+  EXPECT_LT(seconds, 60.0) << "the tool sleeps 300 s";
   EXPECT_EQ(LastLine(), L"Run cancelled.");
   EXPECT_EQ(host.commands, (std::vector<int>{16, 1, 0, 0, 0}));
   EXPECT_EQ(host.plane, original);

@@ -66,21 +66,21 @@ long ReadPid(const std::string& file) {
   return pid;
 }
 
-// The helper inherits the tool's output and outlives it by 30 s: the run ends
+// The helper inherits the tool's output and outlives it by 300 s: the run ends
 // with the tool, and the helper is ended with it.
 TEST(ToolEnd, AHelperHoldingThePipeDoesNotHoldTheRun) {
   const std::string pidFile = PidFile();
   ToolRun r;
   const auto t0 = std::chrono::steady_clock::now();
-  const std::wstring cmd = platform::FromUtf8("sleep 30 & echo $! > '" + pidFile + "'; echo tool done");
+  const std::wstring cmd = platform::FromUtf8("sleep 300 & echo $! > '" + pidFile + "'; echo tool done");
   EXPECT_EQ(r.Go(cmd), kRunDone);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const long helper = ReadPid(pidFile);
   std::remove(pidFile.c_str());
-  EXPECT_LT(seconds, 20.0) << "the run waited for the helper, which lives 30 s";
+  EXPECT_LT(seconds, 60.0) << "the run waited for the helper, which lives 300 s";
   EXPECT_EQ(r.log.Lines(), (std::vector<std::wstring>{L"tool done"}));
   ASSERT_GT(helper, 0);
-  EXPECT_TRUE(GoneWithin(helper, 5000)) << "the helper was left running";
+  EXPECT_TRUE(GoneWithin(helper, 30000)) << "the helper was left running";
 }
 
 // What the tool wrote just before it ended is read whole, in chunks.

@@ -165,6 +165,8 @@ struct Recorder {
 // Define) waits until the reader has taken a chunk and then found the pipe
 // empty, or Go is called. The reader's side answers through a FIFO. w gives
 // up after 60 s, so a reader that never answers fails the test, not CI.
+// The function q waits, through a second FIFO, until the reader has found the
+// pipe empty kQuietIdles times in a row: a silence the reader has seen.
 class Handshake {
  public:
   Handshake() {
@@ -173,20 +175,22 @@ class Handshake {
     for (char& c : name)
       if (c == '/') c = '_';
     path_ = testing::TempDir() + "tolvane_handshake_" + std::to_string(getpid()) + "_" + name;
-    unlink(path_.c_str());
-    EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0) << path_;
-    // Held open for both sides: a token waits in the FIFO until the child reads it.
-    fd_ = open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    EXPECT_GE(fd_, 0) << path_;
+    quietPath_ = path_ + "_quiet";
+    fd_ = MakeFifo(path_);
+    quietFd_ = MakeFifo(quietPath_);
   }
   ~Handshake() {
-    if (fd_ >= 0) close(fd_);
+    for (int fd : {fd_, quietFd_})
+      if (fd >= 0) close(fd);
     unlink(path_.c_str());
+    unlink(quietPath_.c_str());
   }
   // The line starts with a program ("true"): the runner checks its first word.
   std::wstring Define() const {
-    return L"true ; w() { timeout 60 dd if='" + std::wstring(path_.begin(), path_.end()) +
-           L"' bs=1 count=1 status=none >/dev/null; }; ";
+    auto waitOn = [](const std::string& fifo) {
+      return L"timeout 60 dd if='" + std::wstring(fifo.begin(), fifo.end()) + L"' bs=1 count=1 status=none >/dev/null";
+    };
+    return L"true ; w() { " + waitOn(path_) + L"; }; q() { " + waitOn(quietPath_) + L"; }; ";
   }
   // Lets the child's next w return.
   void Go() { EXPECT_EQ(write(fd_, "\n", 1), 1); }
@@ -202,7 +206,11 @@ class Handshake {
     s.idle = [this, idle] {
       if (chunkRead_) {
         chunkRead_ = false;
+        quietIdles_ = 0;
         Go();
+      }
+      if (++quietIdles_ == kQuietIdles) {
+        EXPECT_EQ(write(quietFd_, "\n", 1), 1);
       }
       if (idle) idle();
     };
@@ -210,9 +218,19 @@ class Handshake {
   }
 
  private:
-  std::string path_;
-  int fd_ = -1;
+  static constexpr int kQuietIdles = 3;
+  static int MakeFifo(const std::string& path) {
+    unlink(path.c_str());
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+    // Held open for both sides: a token waits in the FIFO until the child reads it.
+    const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << path;
+    return fd;
+  }
+  std::string path_, quietPath_;
+  int fd_ = -1, quietFd_ = -1;
   bool chunkRead_ = false;
+  int quietIdles_ = 0;  // idle calls since the last chunk
 };
 
 // The same output gives the same chunks however long the tool is silent in
@@ -248,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                    L"printf '100%%\\n'; w; printf 'image written, success\\n' >&2",
                    {"L:Loading", "L:Tiles: 4", "M", "P:40", "M", "L:ML version 5, gpu", "M", "P:100", "M",
                     "L:=== 100% ===", "M"}},
-        OutputCase{"LongSilences", L"sleep 0.4; echo one; w; sleep 0.4; echo two",
+        OutputCase{"LongSilences", L"q; echo one; w; q; echo two",
                    {"L:one", "M", "L:two", "M"}},
         OutputCase{"OneWriteInReadsOf511", L"head -c 2000 /dev/zero | tr '\\0' x",
                    {"L:" + k511, "M", "L:" + k511, "M", "L:" + k511, "M", "L:" + std::string(467, 'x'), "M"}},
