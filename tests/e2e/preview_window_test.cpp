@@ -16,6 +16,7 @@
 #include "dialog/tool_location.h"
 #include "platform/platform.h"
 #include "preview_cases.h"
+#include "../win/preview_host.h"
 #include "toolkit/scaling.h"
 // Windows' headers come after ours.
 #include "prefix_dpi.h"
@@ -24,38 +25,13 @@
 
 using namespace tolvane;
 namespace pc = previewcases;
+using namespace winpreview;
 
 namespace {
 
 const wchar_t kChildVariable[] = L"TOLVANE_PREVIEW_DPI";
 
-pc::Image g_image;
-std::vector<int> g_commands;
-
-intptr_t TOLVANE_STDCALL Host(uint8_t command, intptr_t, intptr_t first, intptr_t second) {
-  g_commands.push_back(command);
-  switch (command) {
-    case hcCurrentImage: return 1;
-    case hcGetSize:
-      *reinterpret_cast<int32_t*>(first) = g_image.w;
-      *reinterpret_cast<int32_t*>(second) = g_image.h;
-      return 0;
-    case hcGetPlane: {
-      float* p = g_image.p0.data();
-      if (g_image.colour && second == 2) p = g_image.p2.data();
-      if (g_image.colour && second == 3) p = g_image.p3.data();
-      *reinterpret_cast<float**>(first) = p;
-      return 0;
-    }
-    default: return 0;
-  }
-}
-
 HWND H(const tk::TControl* c) { return static_cast<HWND>(c->Handle()); }
-
-bool Same(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
-}
 
 const int kColourIndexes[] = {COLOR_BTNFACE, COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_BTNTEXT, COLOR_BTNSHADOW, COLOR_GRAYTEXT};
 struct Theme {

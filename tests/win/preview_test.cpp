@@ -15,42 +15,18 @@
 #include "dialog/tool_location.h"
 #include "platform/platform.h"
 #include "preview_cases.h"
+#include "preview_host.h"
 // Windows' headers come after ours.
 #include "e2e/scratch_settings.h"
 #include "platform/win32.h"
 
 using namespace tolvane;
 namespace pc = previewcases;
+using namespace winpreview;
 
 namespace {
 
-pc::Image g_image;
-std::vector<int> g_commands;
-
-intptr_t TOLVANE_STDCALL Host(uint8_t command, intptr_t, intptr_t first, intptr_t second) {
-  g_commands.push_back(command);
-  switch (command) {
-    case hcCurrentImage: return 1;
-    case hcGetSize:
-      *reinterpret_cast<int32_t*>(first) = g_image.w;
-      *reinterpret_cast<int32_t*>(second) = g_image.h;
-      return 0;
-    case hcGetPlane: {
-      float* p = g_image.p0.data();
-      if (g_image.colour && second == 2) p = g_image.p2.data();
-      if (g_image.colour && second == 3) p = g_image.p3.data();
-      *reinterpret_cast<float**>(first) = p;
-      return 0;
-    }
-    default: return 0;
-  }
-}
-
 std::string Narrow(const std::wstring& w) { return platform::ToUtf8(w); }
-
-bool Same(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
-}
 
 class PreviewWin : public ::testing::Test {
  protected:

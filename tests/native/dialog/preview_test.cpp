@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "dialog/preview.h"
-#include "preview_cases.h"
-#include "standin_tool.h"
+#include "preview_host.h"
 
 using namespace tolvane;
 namespace pc = previewcases;
@@ -45,23 +44,8 @@ struct CropCase {
 
 void PrintTo(const CropCase& c, std::ostream* os) { *os << c.name; }
 
-class PreviewBase : public standin::StandInToolTest {
+class PreviewBase : public standin::PreviewHostTest {
  protected:
-  void Serve(const pc::Image& im) {
-    host.width = im.w;
-    host.height = im.h;
-    host.colour = im.colour;
-    host.plane0 = im.p0;
-    host.plane2 = im.p2;
-    host.plane3 = im.p3;
-  }
-  bool HostUnchanged(const pc::Image& im) {
-    auto same = [](const std::vector<float>& a, const std::vector<float>& b) {
-      // memcmp must not see the null data of an empty (mono) plane
-      return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
-    };
-    return same(host.plane0, im.p0) && same(host.plane2, im.p2) && same(host.plane3, im.p3);
-  }
   void ExpectIdle() {
     EXPECT_TRUE(form->ButStart->Enabled());
     EXPECT_FALSE(form->RunInProgress());
@@ -135,23 +119,7 @@ std::vector<CropCase> Cases() {
 INSTANTIATE_TEST_SUITE_P(Crops, Preview, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.name; });
 
-// The tool found first on the program search: says it started, then stays
-// silent for 300 s, as the real tool does while loading its model.
-const char kSilentTool[] = "#!/bin/sh\necho \"Loading the model\"\nsleep 300\n";
-
-class PreviewRun : public PreviewBase {
- protected:
-  void UseSilentTool() {
-    fs::create_directories(root / "silent");
-    {
-      std::ofstream f(root / "silent/rc-astro.exe");
-      f << kSilentTool;
-    }
-    fs::permissions(root / "silent/rc-astro.exe", fs::perms::owner_all);
-    setenv("PATH", ((root / "silent").string() + ":" + std::getenv("PATH")).c_str(), 1);
-  }
-  void UseStandIn() { setenv("PATH", (std::string(TOLVANE_STANDIN_TOOL_DIR) + ":" + oldPath).c_str(), 1); }
-};
+class PreviewRun : public PreviewBase {};
 
 struct CancelCase {
   const char* name;

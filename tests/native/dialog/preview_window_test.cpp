@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "dialog/preview_form.h"
-#include "preview_cases.h"
-#include "standin_tool.h"
+#include "preview_host.h"
 
 using namespace tolvane;
 namespace pc = previewcases;
@@ -17,22 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PreviewWindow : public standin::StandInToolTest {
+class PreviewWindow : public standin::PreviewHostTest {
  protected:
-  void Serve(const pc::Image& im) {
-    host.width = im.w;
-    host.height = im.h;
-    host.colour = im.colour;
-    host.plane0 = im.p0;
-    host.plane2 = im.p2;
-    host.plane3 = im.p3;
-  }
-  bool HostUnchanged(const pc::Image& im) {
-    auto same = [](const std::vector<float>& a, const std::vector<float>& b) {
-      return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
-    };
-    return same(host.plane0, im.p0) && same(host.plane2, im.p2) && same(host.plane3, im.p3);
-  }
   TFormPreview* Open() {
     form->ButPreview->Click();
     return form->PreviewForm;
@@ -251,13 +236,7 @@ TEST_F(PreviewWindow, RunPreviewShowsTheResultUntilItIsOutOfDate) {
 TEST_F(PreviewWindow, EscOrStopEndsAPreview) {
   const pc::Image im = pc::MonoTwelveBit(64, 48);
   Serve(im);
-  fs::create_directories(root / "silent");
-  {
-    std::ofstream f(root / "silent/rc-astro.exe");
-    f << "#!/bin/sh\necho \"Loading the model\"\nsleep 300\n";
-  }
-  fs::permissions(root / "silent/rc-astro.exe", fs::perms::owner_all);
-  setenv("PATH", ((root / "silent").string() + ":" + std::getenv("PATH")).c_str(), 1);
+  UseSilentTool();
   TFormPreview* p = Open();
   ASSERT_NE(p, nullptr);
   for (int way = 0; way < 2; ++way) {
@@ -292,13 +271,7 @@ TEST_F(PreviewWindow, EscOrStopEndsAPreview) {
 TEST_F(PreviewWindow, ClosingStopsThePreviewAndFollowsTheDialog) {
   const pc::Image im = pc::MonoTwelveBit(64, 48);
   Serve(im);
-  fs::create_directories(root / "silent");
-  {
-    std::ofstream f(root / "silent/rc-astro.exe");
-    f << "#!/bin/sh\necho \"Loading the model\"\nsleep 300\n";
-  }
-  fs::permissions(root / "silent/rc-astro.exe", fs::perms::owner_all);
-  setenv("PATH", ((root / "silent").string() + ":" + std::getenv("PATH")).c_str(), 1);
+  UseSilentTool();
   TFormPreview* p = Open();
   ASSERT_NE(p, nullptr);
   int closes = 0;
