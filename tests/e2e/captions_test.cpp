@@ -36,6 +36,7 @@
 #include "host.h"
 #include "prefix_dpi.h"
 #include "scratch_settings.h"
+#include "child_by_text.h"
 #include "../win/screenshot.h"
 
 using namespace tolvane;
@@ -481,25 +482,6 @@ TEST(CaptionsChild, EveryPageLightAndDark) {
 
 // ---- after a run, in a real host ---------------------------------------------------
 
-struct Found {
-  const wchar_t* text;
-  std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectVisibleByText(HWND h, LPARAM l) {
-  auto* f = reinterpret_cast<Found*>(l);
-  wchar_t t[128];
-  GetWindowTextW(h, t, 128);
-  if (lstrcmpW(t, f->text) == 0 && IsWindowVisible(h)) f->windows.push_back(h);
-  return TRUE;
-}
-
-HWND VisibleChildWithText(HWND dialog, const wchar_t* text) {
-  Found f{text, {}};
-  EnumChildWindows(dialog, CollectVisibleByText, reinterpret_cast<LPARAM>(&f));
-  return f.windows.size() == 1 ? f.windows[0] : nullptr;
-}
-
 // The pixels of a window's rectangle in a picture of the dialog.
 std::vector<uint32_t> PixelsOf(const testwin::Shot& s, HWND h, HWND dialog) {
   const Box b = WindowInDialog(h, dialog);
@@ -526,14 +508,14 @@ TEST(CaptionsAfterRun, ModelVersionStaysInItsBox) {
   ASSERT_TRUE(host->SelectPage(0));
   HWND d = host->Dialog();
   ASSERT_NE(d, nullptr);
-  HWND overlap = VisibleChildWithText(d, L"Overlap");
+  HWND overlap = e2e::VisibleChildWithText(d, L"Overlap");
   ASSERT_NE(overlap, nullptr);
   const testwin::Shot before = testwin::CaptureClientSettled(d);
 
   ASSERT_EQ(host->SendStart(), 1);
   host->Pump();
   ASSERT_NE(host->LogText().find(L"ML version 5,"), std::wstring::npos) << Narrow(host->LogText());
-  HWND model = VisibleChildWithText(d, L"5.0");
+  HWND model = e2e::VisibleChildWithText(d, L"5.0");
   ASSERT_NE(model, nullptr) << "the model label shows the version alone";
   const testwin::Shot after = testwin::CaptureClientSettled(d);
   EXPECT_TRUE(testwin::SavePng(after, testwin::ArtifactPath("dialog-bxt-after-run.png")));

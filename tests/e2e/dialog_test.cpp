@@ -9,6 +9,7 @@
 
 #include "host.h"
 #include "scratch_settings.h"
+#include "child_by_text.h"
 #include "../win/screenshot.h"
 
 namespace {
@@ -23,25 +24,6 @@ std::string CodePoints(const std::wstring& s) {
     else out += "<" + std::to_string(unsigned(c)) + ">";
   }
   return out;
-}
-
-struct Found {
-  const wchar_t* text;
-  std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectByText(HWND h, LPARAM l) {
-  auto* f = reinterpret_cast<Found*>(l);
-  wchar_t t[128];
-  GetWindowTextW(h, t, 128);
-  if (lstrcmpW(t, f->text) == 0 && IsWindowVisible(h)) f->windows.push_back(h);
-  return TRUE;
-}
-
-HWND VisibleChildWithText(HWND dialog, const wchar_t* text) {
-  Found f{text, {}};
-  EnumChildWindows(dialog, CollectByText, reinterpret_cast<LPARAM>(&f));
-  return f.windows.size() == 1 ? f.windows[0] : nullptr;
 }
 
 void Click(HWND h) {
@@ -95,10 +77,10 @@ class DialogE2E : public ::testing::Test {
 TEST_F(DialogE2E, SettingsAndPageSurviveAHostRestart) {
   StartHost();
   ASSERT_TRUE(host_->SelectPage(2));
-  HWND cpu = VisibleChildWithText(host_->Dialog(), L"CPU only");
+  HWND cpu = e2e::VisibleChildWithText(host_->Dialog(), L"CPU only");
   ASSERT_NE(cpu, nullptr);
   Click(cpu);
-  HWND overlap = VisibleChildWithText(host_->Dialog(), L"0.2");
+  HWND overlap = e2e::VisibleChildWithText(host_->Dialog(), L"0.2");
   ASSERT_NE(overlap, nullptr);
   TypeInto(overlap, L"0.4");
   host_->SendStart();
@@ -139,7 +121,7 @@ TEST_F(DialogE2E, HelpWithoutTheDocumentShowsTheErrorAndStaysUsable) {
 // dialog manager once it has the focus, each start one run.
 TEST_F(DialogE2E, StartIsANativeButtonThatClicksAndTakesEnter) {
   StartHost();
-  HWND start = VisibleChildWithText(host_->Dialog(), L"Start");
+  HWND start = e2e::VisibleChildWithText(host_->Dialog(), L"Start");
   ASSERT_NE(start, nullptr);
   wchar_t cls[16] = {};
   GetClassNameW(start, cls, 16);

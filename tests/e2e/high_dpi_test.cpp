@@ -12,6 +12,7 @@
 #include "host.h"
 #include "prefix_dpi.h"
 #include "scratch_settings.h"
+#include "child_by_text.h"
 #include "../win/screenshot.h"
 
 namespace {
@@ -53,25 +54,6 @@ const Expected kExpected[] = {
     {144, 521, 575, -16, {390, 527, 122, 42}, {12, 408, 500, 110}, {15, 18, 204, 30}, {3, 3, 516, 404}},
     {192, 694, 766, -22, {520, 702, 162, 56}, {16, 544, 666, 146}, {20, 24, 272, 40}, {4, 4, 688, 538}},
 };
-
-struct Found {
-  const wchar_t* text;
-  std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectByText(HWND h, LPARAM l) {
-  auto* f = reinterpret_cast<Found*>(l);
-  wchar_t t[128];
-  GetWindowTextW(h, t, 128);
-  if (lstrcmpW(t, f->text) == 0 && IsWindowVisible(h)) f->windows.push_back(h);
-  return TRUE;
-}
-
-HWND ChildWithText(HWND dialog, const wchar_t* text) {
-  Found f{text, {}};
-  EnumChildWindows(dialog, CollectByText, reinterpret_cast<LPARAM>(&f));
-  return f.windows.size() == 1 ? f.windows[0] : nullptr;
-}
 
 // The window's rectangle in its parent's client coordinates.
 Box InParent(HWND h) {
@@ -131,12 +113,12 @@ TEST(HighDpiChild, LayoutFontsPlaceAndScreenshots) {
   GetClientRect(d, &client);
   EXPECT_EQ(client.right, want->clientW);
   EXPECT_EQ(client.bottom, want->clientH);
-  HWND start = ChildWithText(d, L"Start");
+  HWND start = e2e::VisibleChildWithText(d, L"Start");
   ExpectBox("ButStart", start, want->start);
   HWND memo = host::FindChildByClass(d, L"Edit", ES_MULTILINE | ES_READONLY);
   ExpectBox("MemoLog", memo, want->memo);
   EXPECT_EQ(FontHeight(memo), want->fontHeight);
-  HWND lunar = ChildWithText(d, L"Lunar/ planetary mode");
+  HWND lunar = e2e::VisibleChildWithText(d, L"Lunar/ planetary mode");
   ExpectBox("CBLunar", lunar, want->lunar);
   HWND tabs = host::FindChildByClass(d, L"SysTabControl32", 0);
   ExpectBox("PCMain", tabs, want->pages);
